@@ -185,7 +185,8 @@ std::string Printer::arithmetic(const std::string& op, const std::string& a, STy
     // SQL Server raises on a zero divisor where SQLite gives NULL
     if (op == "/") return "tsql_div(" + a + ", " + b + ")";
     if (op == "%") return "tsql_mod(" + a + ", " + b + ")";
-    if (op == "^") return "((" + a + " | " + b + ") - (" + a + " & " + b + "))";
+    // a function, so that each operand is printed once: a chain of XORs stays linear
+    if (op == "^") return "tsql_xor(" + a + ", " + b + ")";
     return "(" + a + " " + op + " " + b + ")";
 }
 
@@ -239,6 +240,18 @@ std::string Printer::comparison(const Expr& e) {
     const Expr& r = *e.args[1];
     std::string a = expr(l), b = expr(r);
     SType ta = typeOf(l), tb = typeOf(r);
+    // A DATETIME2 parameter meets a date-time as SQL Server 2016 does: the other side is
+    // made a DATETIME2 (a DATETIME exactly: .997 is .9966667) and the texts to the 100 ns
+    // compare. The engine binds the parameter rounded to a DATETIME below level 130.
+    const bool exactL = isDatetime2(l), exactR = isDatetime2(r);
+    if (exactL != exactR) {
+        const Expr& other = exactL ? r : l;
+        if (other.kind != ExprKind::Null) {
+            std::string& side = exactL ? b : a;
+            side = "tsql_datetime2(" + side + ")";
+            return "(" + a + " " + e.text + " " + b + ")";
+        }
+    }
     // A stored date-time compares as the moment it holds, not as the text it was stored
     // with: a row written by other hands ('2026-03-01', say, from SQLite's date()) still
     // equals the same day bound as a value or written by this server.
@@ -251,6 +264,12 @@ std::string Printer::comparison(const Expr& e) {
     else if (!ta.column && !tb.column && !(numeric(ta.type) || numeric(tb.type)))
         a = "(" + a + ") COLLATE tsql_ci";
     return "(" + a + " " + e.text + " " + b + ")";
+}
+
+bool Printer::isDatetime2(const Expr& e) const {
+    if (e.kind != ExprKind::Variable) return false;
+    auto it = variables_.find(e.text);
+    return it != variables_.end() && it->second.name == "DATETIME2";
 }
 
 std::string Printer::expr(const Expr& e) {
@@ -388,8 +407,9 @@ std::string Printer::args(const Expr& e, std::size_t from) {
 
 void Printer::arity(const Expr& e, std::size_t min, std::size_t max) {
     if (e.args.size() < min || e.args.size() > max)
-        throw Error("The " + lower(e.text) + " function requires " + std::to_string(min) +
-                    " argument(s).");
+        throw Error(
+            "The " + lower(e.text) + " function requires " + std::to_string(min) + " argument(s).",
+            174, 15);
 }
 
 std::string Printer::function(const Expr& e) {
@@ -397,7 +417,7 @@ std::string Printer::function(const Expr& e) {
     if (isAggregate(f)) {
         std::string name = f == "COUNT_BIG" ? "count" : lower(f);
         if (f == "STDEV" || f == "VAR")
-            throw Error("'" + lower(f) + "' is not a recognized built-in function name.");
+            throw Error("'" + lower(f) + "' is not a recognized built-in function name.", 195, 15);
         if (e.star) {
             if (f != "COUNT" && f != "COUNT_BIG") syntax("*");
             return "count(*)";
@@ -545,7 +565,7 @@ std::string Printer::function(const Expr& e) {
         arity(e, 1, 3);
         return "tsql_str(" + args(e) + ")";
     }
-    throw Error("'" + f + "' is not a recognized built-in function name.");
+    throw Error("'" + f + "' is not a recognized built-in function name.", 195, 15);
 }
 
 }  // namespace server::translator_internal
