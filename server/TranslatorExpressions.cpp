@@ -126,25 +126,23 @@ SType Printer::typeOf(const Expr& e) {
             return {categoryOf(e.type), size < 0 ? 30 : size, false};
         }
         case ExprKind::Case: {
+            // each result is typed once: nested CASEs would otherwise be typed again and
+            // again, exponentially in their depth
             std::size_t start = e.hasOperand ? 1 : 0;
             std::size_t end = e.args.size() - (e.hasElse ? 1 : 0);
+            std::vector<SType> results;
+            for (std::size_t i = start + 1; i < end; i += 2) results.push_back(typeOf(*e.args[i]));
+            if (e.hasElse) results.push_back(typeOf(*e.args.back()));
             SType best;
-            for (std::size_t i = start + 1; i < end; i += 2) {
-                SType t = typeOf(*e.args[i]);
+            for (const SType& t : results) {
                 if (t.type != Type::Null) {
                     best = t;
                     break;
                 }
             }
-            if (best.type == Type::Null && e.hasElse) best = typeOf(*e.args.back());
             best.column = false;
-            if (best.type == Type::Text) {
-                for (std::size_t i = start + 1; i < e.args.size(); i += 2) {
-                    SType t = typeOf(*e.args[i]);
-                    best.size = std::max(best.size, t.size);
-                }
-                if (e.hasElse) best.size = std::max(best.size, typeOf(*e.args.back()).size);
-            }
+            if (best.type == Type::Text)
+                for (const SType& t : results) best.size = std::max(best.size, t.size);
             return best;
         }
         case ExprKind::Between:
@@ -222,7 +220,9 @@ std::string Printer::coerce(const Expr* e, const std::string& printed, const Col
             if (col->size <= 0 && numeric(t.type)) same = true;
             break;
         case Type::DateTime:
-            same = t.type == Type::DateTime && col->declared != "DATE";
+            // a DATETIME2 value is rounded to the column's 1/300 s
+            same = t.type == Type::DateTime && col->declared != "DATE" &&
+                   !(isDatetime2(*e) && col->declared != "DATETIME2");
             break;
         case Type::Null:
             same = true;
