@@ -1,6 +1,6 @@
 // Speed of the embedded server: translating a statement (cached and not), fetching a
 // 300-row, 60-column result next to the raw sqlite3 C API doing the same, and the
-// UPDATE that a dataset write-back sends.
+// UPDATE that a dataset write-back sends; a chain of XORs translated and run.
 
 #include <benchmark/benchmark.h>
 
@@ -115,6 +115,24 @@ void UncachedTranslation(benchmark::State& state) {
         benchmark::DoNotOptimize(server::Translator::translate(markSheetQuery, schema));
 }
 BENCHMARK(UncachedTranslation);
+
+// SELECT 1 ^ 1 ^ ... with n operators, translated afresh and run: linear in n since each
+// operand is printed once (it once doubled its text with every operator).
+void XorChain(benchmark::State& state) {
+    std::string text = "SELECT 1";
+    for (int i = 0; i < state.range(0); ++i) text += " ^ 1";
+    server::NoSchema schema;
+    auto& engine = *database().engine;
+    std::size_t printed = 0;
+    long fresh = 0;
+    for (auto _ : state) {
+        printed = server::Translator::translate(text, schema).ops.at(0).sql.text.size();
+        // a fresh text each time, so that the engine's cache does not answer
+        benchmark::DoNotOptimize(engine.execute(text + " -- " + std::to_string(fresh++)));
+    }
+    state.counters["printed_bytes"] = static_cast<double>(printed);
+}
+BENCHMARK(XorChain)->Arg(20)->Arg(200)->Unit(benchmark::kMicrosecond);
 
 void FetchWideEngine(benchmark::State& state) {
     auto& engine = *database().engine;

@@ -33,6 +33,10 @@ inline Value columnValue(sqlite3_stmt* stmt, int i) {
     }
 }
 
+// The SQL Server type a client sees for result column `c` known by its type and values.
+std::string sqlTypeOfValues(Type t, int size, const std::vector<std::vector<Value>>& rows,
+                            std::size_t c);
+
 // Type and text length of a declared SQLite column type such as "VARCHAR(50)".
 void declaredType(const char* decl, Type& type, int& size);
 

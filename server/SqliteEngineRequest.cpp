@@ -102,6 +102,11 @@ void SqliteEngine::addMessage(int number, int severity, int state, std::string t
 
 void SqliteEngine::addProcedureResult(BatchResult& sink, ResultSet rows) {
     auto count = static_cast<std::int64_t>(rows.rows.size());
+    // a procedure builds its columns by hand: the client's type comes from its values
+    for (std::size_t c = 0; c < rows.columns.size(); ++c) {
+        Column& col = rows.columns[c];
+        if (col.sqlType.empty()) col.sqlType = sqlTypeOfValues(col.type, col.size, rows.rows, c);
+    }
     sink.resultSets.push_back(std::move(rows));
     record(StatementResult::Kind::Statement, &sink, static_cast<int>(sink.resultSets.size()) - 1,
            count);

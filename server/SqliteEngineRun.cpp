@@ -112,9 +112,17 @@ void SqliteEngine::invoke(const ProcedureDef& def, std::string_view written,
         --procedureDepth_;
         procedure_ = std::move(caller);
     };
+    const int transactions = explicitTransactions_;
     beginWrite();
     try {
         def.body(ctx);
+        if (explicitTransactions_ != transactions)
+            throw Error(
+                "Transaction count after EXECUTE indicates a mismatching number of BEGIN and "
+                "COMMIT statements. Previous count = " +
+                    std::to_string(transactions) +
+                    ", current count = " + std::to_string(explicitTransactions_) + ".",
+                266, 16);
     } catch (Error& e) {
         endWrite(false);
         if (e.procedure().empty()) e.setProcedure(def.name);

@@ -225,6 +225,25 @@ std::string sqlTypeOfDeclared(const char* decl) {
     return {};
 }
 
+std::string declFor(Type t, int size) {
+    switch (t) {
+        case Type::Integer:
+            return "INTEGER";
+        case Type::Float:
+            return "FLOAT";
+        case Type::Text:
+            return size > 0 ? "VARCHAR(" + std::to_string(size) + ") COLLATE tsql_ci"
+                            : "VARCHAR COLLATE tsql_ci";
+        case Type::DateTime:
+            return "DATETIME";
+        case Type::Null:
+            break;
+    }
+    return "";
+}
+
+}  // namespace
+
 // The type a client sees for a column known only by its values.
 std::string sqlTypeOfValues(Type t, int size, const std::vector<std::vector<Value>>& rows,
                             std::size_t c) {
@@ -254,25 +273,6 @@ std::string sqlTypeOfValues(Type t, int size, const std::vector<std::vector<Valu
     }
     return "int";
 }
-
-std::string declFor(Type t, int size) {
-    switch (t) {
-        case Type::Integer:
-            return "INTEGER";
-        case Type::Float:
-            return "FLOAT";
-        case Type::Text:
-            return size > 0 ? "VARCHAR(" + std::to_string(size) + ") COLLATE tsql_ci"
-                            : "VARCHAR COLLATE tsql_ci";
-        case Type::DateTime:
-            return "DATETIME";
-        case Type::Null:
-            break;
-    }
-    return "";
-}
-
-}  // namespace
 
 void declaredType(const char* decl, Type& type, int& size) {
     type = Type::Null;

@@ -53,6 +53,13 @@ server::Engine& engine() {
 
 }  // namespace
 
+// The database is made before the first input: its logins' digests are slow on purpose,
+// and that must not count as the first input's time.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    engine();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > 4096) return 0;
     std::string_view text(reinterpret_cast<const char*>(data), size);

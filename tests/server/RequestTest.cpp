@@ -64,6 +64,20 @@ class RequestTest : public ServerTest {
                  ctx.setReturnValue(5);
              }});
     }
+    void registerMore() {
+        using values::Type;
+        // leaves a transaction open behind its caller's back
+        engine_->registry().addProcedure(
+            {"OpensTran", 1, {}, [](server::ProcedureContext& ctx) { ctx.run("BEGIN TRAN"); }});
+        // a result set built by hand, without the client's types
+        engine_->registry().addProcedure(
+            {"Handmade", 1, {}, [](server::ProcedureContext& ctx) {
+                 values::ResultSet rs;
+                 rs.columns = {{"n", Type::Integer}, {"t", Type::Text, 20}, {"at", Type::DateTime}};
+                 rs.rows.push_back({std::int64_t{5000000000}, std::string("x"), Value{}});
+                 ctx.addResultSet(std::move(rs));
+             }});
+    }
     int errorNumber(const std::string& batch) {
         try {
             run(batch);
@@ -142,6 +156,7 @@ TEST_F(RequestTest, RaiserrorOfLowSeverityIsAMessageAndOfHigherAnError) {
 
 // Each fault gets SQL Server's number and words, as a client checks them together.
 TEST_F(RequestTest, ErrorsCarrySqlServerNumbers) {
+    registerMore();
     run("INSERT INTO item (id, name, id_kind) VALUES (1, 'x', 1)");
     struct Case {
         const char* batch;
@@ -175,6 +190,9 @@ TEST_F(RequestTest, ErrorsCarrySqlServerNumbers) {
         {"ROLLBACK", 3903,
          "The ROLLBACK TRANSACTION request has no corresponding BEGIN TRANSACTION."},
         {"THROW 50010, 'thrown', 4", 50010, "thrown"},
+        {"EXEC OpensTran", 266,
+         "Transaction count after EXECUTE indicates a mismatching number of BEGIN and COMMIT "
+         "statements. Previous count = 0, current count = 1."},
         {"THROW 5, 'low', 1", 35100,
          "Error number 5 in the THROW statement is outside the valid range. Specify an error "
          "number in the valid range of 50000 to 2147483647."},
@@ -321,6 +339,11 @@ TEST_F(RequestTest, ColumnsCarryTheTypeAClientSees) {
     EXPECT_EQ(types,
               (std::vector<std::string>{"int", "varchar", "datetime", "decimal(10,2)", "bigint",
                                         "nvarchar(max)", "int", "nvarchar", "float", "varchar"}));
+    registerMore();
+    rs = rows("EXEC Handmade");
+    types.clear();
+    for (const auto& c : rs.columns) types.push_back(c.sqlType);
+    EXPECT_EQ(types, (std::vector<std::string>{"bigint", "nvarchar", "datetime"}));
     EXPECT_EQ(nullable[1], "not null");
     EXPECT_EQ(nullable[2], "null");
     EXPECT_EQ(nullable[9], "not null");
