@@ -99,14 +99,18 @@ void datetime2Function(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_text(ctx, out.data(), static_cast<int>(out.size()), SQLITE_TRANSIENT);
 }
 
-// a ^ b on integers; NULL when either is NULL. A function, so that each operand is
+// a ^ b ^ ... on integers; NULL when any is NULL. A function, so that each operand is
 // printed (and evaluated) once.
-void xorFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
-        sqlite3_result_null(ctx);
-        return;
+void xorFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    sqlite3_int64 result = 0;
+    for (int i = 0; i < argc; ++i) {
+        if (sqlite3_value_type(argv[i]) == SQLITE_NULL) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+        result ^= sqlite3_value_int64(argv[i]);
     }
-    sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0]) ^ sqlite3_value_int64(argv[1]));
+    sqlite3_result_int64(ctx, result);
 }
 
 }  // namespace
@@ -119,7 +123,7 @@ void registerDateTimeFunctions(sqlite3* db, Session* session) {
     // not deterministic: a text is read by the session's SET DATEFORMAT
     sqlite3_create_function_v2(db, "tsql_datetime2", 1, SQLITE_UTF8, session, datetime2Function,
                                nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(db, "tsql_xor", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, session,
+    sqlite3_create_function_v2(db, "tsql_xor", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, session,
                                xorFunction, nullptr, nullptr, nullptr);
 }
 

@@ -81,6 +81,12 @@ Error mapMessage(const std::string& msg) {
     if (msg.rfind("database is locked", 0) == 0 || msg.rfind("database table is locked", 0) == 0)
         return Error("Lock request time out period exceeded.", 1222, 16);
     if (msg == "interrupted") return Error("Query timeout expired", 0, 16);
+    // SQLite's own parser has a depth limit of its own, below the translator's
+    if (msg == "parser stack overflow")
+        return Error(
+            "Some part of your SQL statement is nested too deeply. Rewrite the query or break it "
+            "up into smaller queries.",
+            191, 15);
     if (msg.find("does not match any column in the result set") != std::string::npos)
         return Error(
             "ORDER BY items must appear in the select list if the statement contains a UNION, "

@@ -266,6 +266,30 @@ std::string Printer::comparison(const Expr& e) {
     return "(" + a + " " + e.text + " " + b + ")";
 }
 
+// a ^ b ^ c ... as one call with every operand once (XOR is associative): a chain stays
+// flat, where nested calls would soon be deeper than SQLite's parser goes.
+std::string Printer::exclusiveOr(const Expr& e) {
+    std::vector<std::string> operands;
+    auto collect = [&](auto& self, const Expr& x) -> void {
+        if (x.kind == ExprKind::Binary && x.text == "^") {
+            self(self, *x.args[0]);
+            self(self, *x.args[1]);
+        } else {
+            operands.push_back(expr(x));
+        }
+    };
+    collect(collect, e);
+    // SQLite takes up to 127 arguments: longer chains are split into calls of 100
+    std::string text;
+    std::size_t at = 0;
+    while (at < operands.size()) {
+        std::string call = "tsql_xor(" + (text.empty() ? operands[at++] : text);
+        for (std::size_t n = 0; n < 100 && at < operands.size(); ++n) call += ", " + operands[at++];
+        text = call + ")";
+    }
+    return text;
+}
+
 bool Printer::isDatetime2(const Expr& e) const {
     if (e.kind != ExprKind::Variable) return false;
     auto it = variables_.find(e.text);
@@ -298,6 +322,7 @@ std::string Printer::expr(const Expr& e) {
                 return "(" + expr(*e.args[0]) + " " + op + " " + expr(*e.args[1]) + ")";
             if (op == "=" || op == "<>" || op == "<" || op == ">" || op == "<=" || op == ">=")
                 return comparison(e);
+            if (op == "^") return exclusiveOr(e);
             std::string a = expr(*e.args[0]);
             std::string b = expr(*e.args[1]);
             return arithmetic(op, a, typeOf(*e.args[0]), b, typeOf(*e.args[1]));

@@ -126,6 +126,7 @@ class Printer {
     std::string coerce(const Expr* e, const std::string& printed, const ColumnInfo* col);
     std::string comparison(const Expr& e);
     bool isDatetime2(const Expr& e) const;
+    std::string exclusiveOr(const Expr& e);
     std::string expr(const Expr& e);
     std::string variable(const std::string& name);
     std::string column(const Expr& e);

@@ -172,6 +172,13 @@ TEST_F(NestingTest, XorChainsStayLinear) {
         {"SELECT 12 & 10 ^ 1", "9"},
     };
     for (const auto& [batch, expected] : cases) EXPECT_EQ(answer(batch), expected) << batch;
+    // a long chain stays one flat call (201 operands, split at SQLite's argument limit)
+    EXPECT_EQ(answer(chain(200)), "1");
+    // other operators nest: deeper than SQLite's own parser goes is SQL Server's answer for
+    // too deep a statement
+    std::string sum = "SELECT 1";
+    for (int i = 0; i < 100; ++i) sum += " + 1";
+    EXPECT_EQ(answer(sum), kTooDeep);
 }
 
 }  // namespace
