@@ -334,6 +334,8 @@ void Connection::close(std::string outcome) {
     auto self = shared_from_this();
     closing_ = true;
     std::string login = login_.empty() ? "no login" : "login '" + login_ + "'";
+    if (tls_ && tls_->handshakeDone())
+        login += encryption_ == Encryption::Full ? " (TLS)" : " (TLS for the login)";
     auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - opened_);
     env_.log("#" + std::to_string(id_) + " " + peer_ + " closed: " + login + ", " +
              std::to_string(requests_) + (requests_ == 1 ? " request, " : " requests, ") +
