@@ -31,9 +31,9 @@ Server::Server(ServerOptions protocol, NetOptions net, LogSink log)
     if (certificate && (net_.tlsCertificateFile.empty() || net_.tlsKeyFile.empty()))
         throw StartError("--tls-cert and --tls-key go together: give both or neither");
     if (!certificate && !net_.listen.isLoopback())
-        throw StartError("listening on " + net_.listen.text() +
-                         ", beyond this computer, needs --tls-cert and --tls-key: the "
-                         "password of a login must not cross a network in clear text");
+        throw StartError("the address " + net_.listen.text() +
+                         " reaches beyond this computer and needs --tls-cert and --tls-key: "
+                         "a login's password must not cross a network in clear text");
     if (certificate) {
         try {
             tls_ = std::make_unique<TlsContext>(net_.tlsCertificateFile, net_.tlsKeyFile);
