@@ -10,7 +10,10 @@
 // requests served, outcome). SIGTERM or SIGINT ends it cleanly: every connection closed,
 // every open transaction rolled back. Exit status 0 after a clean end, 2 when it cannot start.
 
+#include <sys/resource.h>
+
 #include <chrono>
+#include <csignal>
 #include <ctime>
 #include <filesystem>
 #include <iostream>
@@ -145,6 +148,15 @@ int main(int argc, char** argv) {
     if (!std::filesystem::is_regular_file(database, ec))
         return usage("the database file '" + database + "' does not exist");
     protocol.databasePath = database;
+    // A peer that goes away while its answer is written is an error of that connection,
+    // never a signal that ends the server.
+    std::signal(SIGPIPE, SIG_IGN);
+    // Each connection is a descriptor: allow as many as the system lets this process have.
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
     if (samples)
         qor28tools::registerSampleProcedures();
     else

@@ -2,6 +2,7 @@
 // server stays up, and the next good client is served.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <memory>
@@ -98,6 +99,13 @@ TEST_F(BadPeerTest, PreLoginIsAnsweredInOnePacket) {
 }
 
 TEST_F(BadPeerTest, AThousandConnectionsAtOnceAreAnsweredOrRefused) {
+    // A thousand descriptors: more than some systems give a process unless it asks.
+    rlimit files{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
+    if (files.rlim_cur < 1100 && files.rlim_max >= 1100) {
+        files.rlim_cur = files.rlim_max;
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &files), 0);
+    }
     std::vector<std::unique_ptr<RawClient>> clients;
     for (int i = 0; i < 1000; ++i) clients.push_back(std::make_unique<RawClient>(server.port()));
     int answered = 0, refused = 0;
