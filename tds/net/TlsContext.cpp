@@ -20,9 +20,12 @@ TlsContext::TlsContext(const std::string& certificateFile, const std::string& ke
     ERR_clear_error();
     ctx_ = SSL_CTX_new(TLS_server_method());
     if (!ctx_) throw TlsError(takeOpenSslErrors("cannot create a TLS context"));
+    // TLS 1.2, as SQL Server speaks it inside TDS 7.x pre-login packets. A TLS 1.3 client
+    // sends its last handshake message without waiting for an answer, and a client that
+    // wraps handshake records in packets as it reads (FreeTDS) then never sends it whole.
     SSL_CTX_set_min_proto_version(ctx_, TLS1_2_VERSION);
-    // Session tickets would follow the handshake after the client already left the
-    // pre-login wrapping; resumption is of no use to a database connection anyway.
+    SSL_CTX_set_max_proto_version(ctx_, TLS1_2_VERSION);
+    // Resumption is of no use to a database connection.
     SSL_CTX_set_num_tickets(ctx_, 0);
     SSL_CTX_set_session_cache_mode(ctx_, SSL_SESS_CACHE_OFF);
     if (SSL_CTX_use_certificate_chain_file(ctx_, certificateFile.c_str()) != 1) {

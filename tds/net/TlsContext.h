@@ -14,8 +14,8 @@ class TlsError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// The server's TLS settings: its certificate chain and private key (PEM files), TLS 1.2 or
-// later. One per server, shared by every connection.
+// The server's TLS settings: its certificate chain and private key (PEM files), TLS 1.2
+// (what TDS 7.4 clients expect). One per server, shared by every connection.
 class TlsContext {
   public:
     // Throws TlsError when a file is missing, unreadable or the key does not match.
