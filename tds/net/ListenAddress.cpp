@@ -8,6 +8,7 @@ namespace tds::net {
 ListenAddress ListenAddress::parse(const std::string& text) {
     ListenAddress out;
     std::string host = text, port;
+    bool portGiven = false;
     if (!text.empty() && text.front() == '[') {
         std::size_t close = text.find(']');
         if (close == std::string::npos)
@@ -17,11 +18,13 @@ ListenAddress ListenAddress::parse(const std::string& text) {
             if (text[close + 1] != ':')
                 throw std::invalid_argument("listen address '" + text + "' is not [ADDRESS]:PORT");
             port = text.substr(close + 2);
+            portGiven = true;
         }
     } else if (std::size_t colon = text.find(':');
                colon != std::string::npos && text.find(':', colon + 1) == std::string::npos) {
         host = text.substr(0, colon);
         port = text.substr(colon + 1);
+        portGiven = true;
     }
     if (host.empty()) throw std::invalid_argument("listen address '" + text + "' names no address");
     if (host != "localhost") {
@@ -30,15 +33,12 @@ ListenAddress ListenAddress::parse(const std::string& text) {
         if (ec) throw std::invalid_argument("listen address '" + host + "' is not an IP address");
     }
     out.host = host;
-    if (!port.empty()) {
-        std::size_t used = 0;
+    if (portGiven) {
         unsigned long value = 0;
-        try {
-            value = std::stoul(port, &used);
-        } catch (const std::exception&) {
-            used = 0;
-        }
-        if (used != port.size() || value > 65535)
+        bool digits = !port.empty() && port.size() <= 5 &&
+                      port.find_first_not_of("0123456789") == std::string::npos;
+        if (digits) value = std::stoul(port);
+        if (!digits || value > 65535)
             throw std::invalid_argument("listen port '" + port + "' is not a number 0-65535");
         out.port = static_cast<std::uint16_t>(value);
     }
