@@ -41,7 +41,7 @@ const char* const kUsage =
     "  --login-timeout S       a connection not logged in after S seconds is closed (10)\n"
     "  --read-timeout S        a message must arrive whole within S seconds (30)\n"
     "  --max-packet-size N     the largest packet a client may agree on (512-32767)\n"
-    "  --workers N             threads that run requests (8)\n"
+    "  --workers N             threads that run requests (16)\n"
     "  --nocount-default       every session starts with SET NOCOUNT ON\n"
     "  --xact-abort-default    every session starts with SET XACT_ABORT ON\n"
     "  --compatibility-level N the SQL Server compatibility level to behave as (130)\n"

@@ -311,6 +311,9 @@ void Connection::tick() {
         close("too slow: a message left unfinished for " + seconds(net.readTimeout));
         return;
     }
+    // An ATTENTION that came just before the worker started the request may have found
+    // nothing to stop yet: ask again until the request ends.
+    if (running_ && attentionPending_) session_->cancel();
     if (writing_ && now - lastWrite_ > net.writeTimeout) {
         close("too slow: the answer not read for " + seconds(net.writeTimeout));
         return;

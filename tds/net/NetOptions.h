@@ -25,7 +25,7 @@ struct NetOptions {
     // The client must take the answer's bytes at least this often.
     std::chrono::milliseconds writeTimeout{60'000};
     // Threads that run requests (each connection runs one request at a time).
-    unsigned workerThreads = 8;
+    unsigned workerThreads = 16;
     // SIGTERM and SIGINT end run() cleanly.
     bool handleSignals = true;
 };
