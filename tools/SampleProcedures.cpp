@@ -11,7 +11,6 @@ namespace qor28tools {
 
 namespace {
 
-using server::Parameter;
 using server::ProcedureContext;
 using values::Type;
 using values::Value;
@@ -56,14 +55,28 @@ void busy(ProcedureContext& ctx) {
 }  // namespace
 
 void registerSampleProcedures() {
+    // An integer parameter: required, or an OUTPUT one that starts as NULL.
+    auto integer = [](server::ProcedureDef& def, const char* name, bool output) {
+        auto& p = def.parameters.emplace_back();
+        p.name = name;
+        p.type = Type::Integer;
+        if (output) p.defaultValue = Value{};
+        p.isOutput = output;
+    };
+    server::ProcedureDef divideDef;
+    divideDef.name = "sample_divide";
+    integer(divideDef, "@dividend", false);
+    integer(divideDef, "@divisor", false);
+    integer(divideDef, "@quotient", true);
+    integer(divideDef, "@remainder", true);
+    divideDef.body = divide;
+    server::ProcedureDef busyDef;
+    busyDef.name = "sample_busy";
+    integer(busyDef, "@rows", false);
+    busyDef.body = busy;
     server::Registry& registry = server::globalRegistry();
-    Parameter dividend{"@dividend", Type::Integer, 0, std::nullopt, false};
-    Parameter divisor{"@divisor", Type::Integer, 0, std::nullopt, false};
-    Parameter quotient{"@quotient", Type::Integer, 0, Value{}, true};
-    Parameter remainder{"@remainder", Type::Integer, 0, Value{}, true};
-    registry.addProcedure({"sample_divide", 1, {dividend, divisor, quotient, remainder}, divide});
-    Parameter rows{"@rows", Type::Integer, 0, std::nullopt, false};
-    registry.addProcedure({"sample_busy", 1, {rows}, busy});
+    registry.addProcedure(std::move(divideDef));
+    registry.addProcedure(std::move(busyDef));
 }
 
 }  // namespace qor28tools
