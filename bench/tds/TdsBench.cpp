@@ -71,7 +71,6 @@ Fixture& fixture() {
 db::BatchResult readSheet(db::Connection& conn) {
     using values::Type;
     std::vector<db::Argument> args = {
-        {"@RETURN_VALUE", db::Value{}, Type::Integer, true},
         {"@group", std::int64_t{900}, Type::Integer, false},
         {"@semester", std::int64_t{1}, Type::Integer, false},
         {"@discipline", std::int64_t{900}, Type::Integer, false},

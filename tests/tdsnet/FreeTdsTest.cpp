@@ -113,7 +113,6 @@ TEST_F(FreeTdsTest, ProcedureWithOutputParametersAndReturnStatus) {
     } cases[] = {{17, 5, std::int64_t{3}, std::int64_t{2}, 0}, {17, 0, Value{}, Value{}, 1}};
     for (const auto& c : cases) {
         std::vector<db::Argument> args = {
-            {"@RETURN_VALUE", Value{}, values::Type::Integer, true},
             {"@dividend", c.dividend, values::Type::Integer, false},
             {"@divisor", c.divisor, values::Type::Integer, false},
             {"@quotient", Value{}, values::Type::Integer, true},
@@ -121,9 +120,8 @@ TEST_F(FreeTdsTest, ProcedureWithOutputParametersAndReturnStatus) {
         };
         db::BatchResult r = conn.callProcedure("sample_divide", args);
         EXPECT_EQ(r.returnValue, c.status);
-        EXPECT_EQ(args[0].value, Value{c.status});
-        EXPECT_EQ(args[3].value, c.quotient);
-        EXPECT_EQ(args[4].value, c.remainder);
+        EXPECT_EQ(args[2].value, c.quotient);
+        EXPECT_EQ(args[3].value, c.remainder);
     }
 }
 
@@ -156,10 +154,14 @@ TEST_F(FreeTdsTest, ErrorInTheMiddleOfABatch) {
 }
 
 TEST_F(FreeTdsTest, QueryTimeOutCancelsTheRunningRequest) {
+    // The driver sends ATTENTION when the time-out passes; the server stops the request
+    // (which would count for minutes) and the connection serves the next one.
     auto started = std::chrono::steady_clock::now();
-    std::string error = errorOf([&] { conn.execute("EXEC sample_busy 4000000000", {}, 1); });
-    EXPECT_NE(error, "(no error)");
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    std::string error = errorOf([&] { conn.execute("EXEC sample_busy 2000000000", {}, 1); });
+    auto elapsed = std::chrono::steady_clock::now() - started;
+    EXPECT_NE(error.find("Timeout expired"), std::string::npos) << error;
+    EXPECT_GE(elapsed, std::chrono::milliseconds(900));
+    EXPECT_LT(elapsed, std::chrono::seconds(10));
     EXPECT_EQ(std::get<std::string>(conn.execute("SELECT N'дальше'").resultSets[0].rows[0][0]),
               "дальше");
 }

@@ -31,10 +31,10 @@ bool contains(const std::vector<std::uint8_t>& bytes, std::uint8_t token) {
     return std::find(bytes.begin(), bytes.end(), token) != bytes.end();
 }
 
-// The log line that closes a connection, once it is written.
+// The log lines that contain `text`, once there are `count` of them (or 2 s have passed).
 std::vector<std::string> waitForLog(const testsupport::TdsServerProcess& server,
-                                    const std::string& text) {
-    for (int i = 0; i < 100 && logLines(server, text).empty(); ++i)
+                                    const std::string& text, std::size_t count = 1) {
+    for (int i = 0; i < 100 && logLines(server, text).size() < count; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     return logLines(server, text);
 }
@@ -138,7 +138,7 @@ TEST_F(TlsTest, FreeTdsEncryptsTheWholeSession) {
         EXPECT_EQ(conn.execute("SELECT ?", params).resultSets.at(0).rows.at(0).at(0),
                   Value{longText});
     }
-    EXPECT_EQ(waitForLog(server, "closed: login 'tester' (TLS), ").size(), 2u) << server.log();
+    EXPECT_EQ(waitForLog(server, "closed: login 'tester' (TLS), ", 2).size(), 2u) << server.log();
 }
 
 TEST_F(TlsTest, ClearTextLoginIsRefusedWhereTlsIsRequired) {
@@ -151,15 +151,25 @@ TEST_F(TlsTest, ClearTextLoginIsRefusedWhereTlsIsRequired) {
         ASSERT_TRUE(client.send(loginPacket()));
         EXPECT_TRUE(contains(client.receive(1000), 0xAD)) << plain.log();
     }
-    // ...and refused by one that requires TLS, which goes on serving.
+    // ...and refused by one that requires TLS, which goes on serving: after a PRELOGIN
+    // that could encrypt (the server asks for it, the client logs in in clear anyway),
+    // and at once after one that cannot.
     testsupport::TdsServerProcess server(
         db, {"--tls-cert", certificate.first, "--tls-key", certificate.second});
-    RawClient client(server.port());
-    ASSERT_TRUE(client.send(preLoginPacket()));
-    ASSERT_FALSE(client.receive(500).empty());
-    client.send(loginPacket());
-    EXPECT_TRUE(client.closedByServer(3000));
-    EXPECT_EQ(waitForLog(server, "clear-text login refused").size(), 1u) << server.log();
+    {
+        RawClient client(server.port());
+        ASSERT_TRUE(client.send(preLoginPacket(0x00)));
+        ASSERT_FALSE(client.receive(500).empty());
+        client.send(loginPacket());
+        EXPECT_TRUE(client.closedByServer(3000));
+        EXPECT_EQ(waitForLog(server, "clear-text login refused").size(), 1u) << server.log();
+    }
+    {
+        RawClient client(server.port());
+        ASSERT_TRUE(client.send(preLoginPacket(0x02)));
+        EXPECT_TRUE(client.closedByServer(3000));
+        EXPECT_EQ(waitForLog(server, "cannot encrypt").size(), 1u) << server.log();
+    }
     EXPECT_TRUE(server.running());
 }
 

@@ -52,17 +52,19 @@ def case_batch():
             "INSERT INTO note (student, body) SELECT id, name FROM student; "
             "UPDATE note SET grade = 5 WHERE student IN (1, 2); "
             "SELECT count(*) FROM note")
-        # The counts of the statements before the first result set come first.
-        expect("first count", cur.rowcount, 1)
-        expect("first rows", cur.fetchall(),
-               [(1, "Иванов Иван"), (2, "Petrov Petr"), (3, "Ёлкина Анна")])
-        counts = []
-        while cur.nextset():
-            if cur.description is not None:
-                counts.append(("rows", cur.fetchall()))
-            else:
-                counts.append(("count", cur.rowcount))
-        expect("what followed", counts, [("count", 3), ("count", 3), ("rows", [(4,)])])
+        # Each statement's count or result set, in the batch's order.
+        # (pytds keeps the last description after a result set: an empty fetch there
+        # stands for a statement's count.)
+        answers = []
+        while True:
+            rows = cur.fetchall() if cur.description is not None else []
+            answers.append(("rows", rows) if rows else ("count", cur.rowcount))
+            if not cur.nextset():
+                break
+        expect("answers", answers,
+               [("count", 1),
+                ("rows", [(1, "Иванов Иван"), (2, "Petrov Petr"), (3, "Ёлкина Анна")]),
+                ("count", 3), ("count", 3), ("rows", [(4,)])])
 
 
 def case_parameters():
@@ -137,7 +139,7 @@ def case_cancel():
     with connect(timeout=1) as conn, conn.cursor() as cur:
         started = time.monotonic()
         try:
-            cur.execute("EXEC sample_busy 4000000000")
+            cur.execute("EXEC sample_busy 2000000000")
             cur.fetchall()
             failures.append("the long request was not cancelled")
         except pytds.TimeoutError:
