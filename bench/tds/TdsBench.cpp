@@ -88,7 +88,18 @@ db::BatchResult readSheet(db::Connection& conn) {
     return conn.callProcedure("SORT_MARK_MAG;1", args);
 }
 
-void OneRowSelect(benchmark::State& state, bool overTds) {
+// Runs a benchmark's body; a failure skips that benchmark with its message instead of
+// ending the program (and leaving its server behind).
+template <class Body>
+void guarded(benchmark::State& state, Body body) {
+    try {
+        body();
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+    }
+}
+
+void oneRowSelect(benchmark::State& state, bool overTds) {
     db::Connection conn;
     conn.open(fixture().connectionString(overTds));
     const std::string sql = "SELECT s_fio FROM s_fio WHERE id_student = 10150";
@@ -100,7 +111,7 @@ void OneRowSelect(benchmark::State& state, bool overTds) {
     state.SetItemsProcessed(state.iterations());
 }
 
-void SheetRead300(benchmark::State& state, bool overTds) {
+void sheetRead300(benchmark::State& state, bool overTds) {
     db::Connection conn;
     conn.open(fixture().connectionString(overTds));
     db::BatchResult first = readSheet(conn);
@@ -110,6 +121,14 @@ void SheetRead300(benchmark::State& state, bool overTds) {
     }
     for (auto _ : state) benchmark::DoNotOptimize(readSheet(conn));
     state.SetItemsProcessed(state.iterations());
+}
+
+void OneRowSelect(benchmark::State& state, bool overTds) {
+    guarded(state, [&] { oneRowSelect(state, overTds); });
+}
+
+void SheetRead300(benchmark::State& state, bool overTds) {
+    guarded(state, [&] { sheetRead300(state, overTds); });
 }
 
 BENCHMARK_CAPTURE(OneRowSelect, Tds, true)->Unit(benchmark::kMicrosecond)->UseRealTime();

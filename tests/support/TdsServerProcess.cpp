@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,6 +49,8 @@ TdsServerProcess::TdsServerProcess(const std::filesystem::path& databaseFile,
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     pid_ = ::fork();
     if (pid_ == 0) {
+        // A test that dies without its destructors leaves no server behind.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         ::dup2(fds[1], STDOUT_FILENO);
         ::dup2(logFd, STDERR_FILENO);
         std::vector<char*> args;
