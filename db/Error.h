@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace db {
 
@@ -9,7 +10,14 @@ namespace db {
 // the server's own message, without the driver's "[vendor][driver]" prefixes.
 class Error : public std::runtime_error {
   public:
-    using std::runtime_error::runtime_error;
+    explicit Error(const std::string& text, int nativeError = 0, std::string sqlState = {})
+        : std::runtime_error(text), nativeError_(nativeError), sqlState_(std::move(sqlState)) {}
+    int nativeError() const noexcept { return nativeError_; }
+    const std::string& sqlState() const noexcept { return sqlState_; }
+
+  private:
+    int nativeError_ = 0;
+    std::string sqlState_;
 };
 
 // A silent exception: an event handler throws it to drop the operation it runs in

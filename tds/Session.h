@@ -1,94 +1,73 @@
 #pragma once
 
-// Stand-in for the protocol library's session interface, so the transport builds before
-// the protocol library lands; replaced by the real header on merge.
+// One client's conversation with the embedded server over TDS 7.4, after the transport
+// has reassembled its messages: PRELOGIN, LOGIN7, SQL batches, remote procedure calls,
+// transaction-manager requests and ATTENTION.
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "tds/MessageReader.h"
+#include "tds/Packet.h"
+#include "tds/ProtocolError.h"
+
 namespace tds {
 
-enum class PacketType : std::uint8_t {
-    SqlBatch = 0x01,
-    Rpc = 0x03,
-    TabularResult = 0x04,
-    Attention = 0x06,
-    BulkLoad = 0x07,
-    TransactionManager = 0x0E,
-    Login7 = 0x10,
-    Sspi = 0x11,
-    PreLogin = 0x12,
-};
-
+// What the server was started with; the same for every connection.
 struct ServerOptions {
     std::string databasePath;
-    std::string serverName = "QOR28";
-    bool tlsAvailable = false;
-    bool tlsRequired = false;
-    std::uint32_t maxPacketSize = 32767;
-    std::size_t maxMessageSize = 64 << 20;
-    bool defaultNoCount = false;
+    std::string serverName = "QOR28";     // in LOGINACK and ERROR tokens
+    bool tlsAvailable = false;            // a certificate was given
+    bool tlsRequired = false;             // every client must encrypt the whole session
+    std::uint32_t maxPacketSize = 32767;  // larger requests in LOGIN7 are lowered to it
+    std::size_t maxMessageSize = 64
+                                 << 20;  // a client message (all its packets) above it: disconnect
+    bool defaultNoCount = false;         // as SQL Server's "user options" NOCOUNT bit
     bool xactAbortDefault = false;
     int compatibilityLevel = 130;
 };
 
+// What PRELOGIN agreed about encryption, for the transport.
 enum class Encryption { None, LoginOnly, Full };
-
-class ProtocolError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
-
-struct Message {
-    PacketType type = PacketType::SqlBatch;
-    std::vector<std::uint8_t> payload;
-    bool resetConnection = false;
-};
-
-class MessageReader {
-  public:
-    explicit MessageReader(std::size_t maxPacketSize, std::size_t maxMessageSize);
-    void setMaxPacketSize(std::size_t size) { maxPacketSize_ = size; }
-    std::size_t feed(std::span<const std::uint8_t> bytes);
-    std::optional<Message> next();
-
-  private:
-    std::size_t maxPacketSize_;
-    std::size_t maxMessageSize_;
-    std::vector<std::uint8_t> buffer_;
-    std::optional<Message> partial_;
-    std::vector<Message> ready_;
-};
-
-std::vector<std::uint8_t> packetize(PacketType type, std::span<const std::uint8_t> payload,
-                                    std::size_t packetSize);
 
 class Session {
   public:
     explicit Session(const ServerOptions& options);
-    ~Session();
+    ~Session();  // rolls back an open transaction, closes the engine
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
 
+    // PRELOGIN: the reply payload (type 0x04 message) and the agreed encryption.
     struct PreLoginReply {
         std::vector<std::uint8_t> payload;
         Encryption encryption;
     };
     PreLoginReply preLogin(std::span<const std::uint8_t> payload);
+
+    // Any other message: the reply message payload (type 0x04, to be packetized with
+    // packetSize()), possibly empty (nothing to send). LOGIN7 is checked by the engine's
+    // logins; a refused login answers ERROR 18456 + DONE(error) and loggedIn() stays false,
+    // after which the transport closes the connection. Throws ProtocolError on garbage.
     std::vector<std::uint8_t> handle(PacketType type, std::span<const std::uint8_t> payload);
+
+    // Thread-safe: ATTENTION arrived while handle() runs on another thread. The running
+    // request stops; the reply handle() returns then ends with DONE(ATTN).
     void cancel();
+    // ATTENTION arrived when no request was running: the reply to send (DONE with ATTN).
     std::vector<std::uint8_t> attentionAck();
-    bool loggedIn() const { return false; }
-    const std::string& login() const { return login_; }
-    std::uint32_t packetSize() const { return 4096; }
+
+    bool loggedIn() const;
+    const std::string& login() const;  // "" before login
+    std::uint32_t packetSize() const;  // negotiated in LOGIN7 (4096 before)
 
   private:
-    ServerOptions options_;
-    std::string login_;
+    struct State;
+    std::unique_ptr<State> state_;
 };
 
 }  // namespace tds
