@@ -2,12 +2,15 @@
 // table, and procedures called by name.
 
 #include <cctype>
+#include <limits>
 
 #include "tds/SessionState.h"
 
 namespace tds {
 
 namespace {
+
+constexpr std::size_t kMaxPrepared = 10000;
 
 struct Declaration {
     std::string name;
@@ -147,7 +150,16 @@ bool Session::State::runRpcRequest(TokenWriter& out, RpcRequest& request) {
             case RpcProcedure::Prepare:
             case RpcProcedure::PrepExec: {
                 if (ps.size() < 3) throw callError("Procedure expects parameter '@stmt'.", 201);
-                const std::int32_t handle = nextHandle++;
+                // a client that prepares without ever unpreparing must not exhaust memory
+                if (prepared.size() >= kMaxPrepared)
+                    throw callError("There is insufficient system memory to prepare the statement.",
+                                    701);
+                std::int32_t handle = nextHandle;
+                while (prepared.count(handle) != 0 || handle <= 0)
+                    handle =
+                        handle >= std::numeric_limits<std::int32_t>::max() - 1 ? 1 : handle + 1;
+                nextHandle =
+                    handle >= std::numeric_limits<std::int32_t>::max() - 1 ? 1 : handle + 1;
                 prepared[handle] = {textOf(ps[2]), textOf(ps[1])};
                 newHandle = handle;
                 if (request.procedureId == static_cast<std::uint16_t>(RpcProcedure::PrepExec)) {

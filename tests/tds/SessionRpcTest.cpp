@@ -125,6 +125,23 @@ TEST_F(RpcTest, PreparedStatementsLiveUntilUnprepared) {
     EXPECT_EQ(reply[2].status & 0x02, 0x02);
 }
 
+TEST_F(RpcTest, AClientThatNeverUnpreparesIsStoppedAtTenThousandStatements) {
+    const std::vector<Param> prepare = {intParam("@h", std::nullopt, true),
+                                        nvarcharParam("", std::string("")),
+                                        nvarcharParam("", std::string("SELECT 1"))};
+    for (int i = 0; i < 10000; ++i) {
+        const auto reply = call(kPrepare, "", prepare);
+        ASSERT_EQ(tokenNames(reply), "RETURNSTATUS RETURNVALUE DONEPROC") << i;
+    }
+    auto reply = call(kPrepare, "", prepare);
+    ASSERT_EQ(tokenNames(reply), "ERROR RETURNSTATUS DONEPROC");
+    EXPECT_EQ(reply[0].number, 701);
+    // one freed makes room for one more
+    call(kUnprepare, "", {intParam("", 5)});
+    reply = call(kPrepare, "", prepare);
+    ASSERT_EQ(tokenNames(reply), "RETURNSTATUS RETURNVALUE DONEPROC");
+}
+
 TEST_F(RpcTest, ProcedureByNameGivesResultsReturnStatusAndOutputs) {
     struct Case {
         const char* what;
