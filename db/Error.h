@@ -6,10 +6,19 @@
 namespace db {
 
 // Every failure the dataset layer reports, from the server or from itself. The text is
-// the server's own message, without the driver's "[vendor][driver]" prefixes.
+// the server's own message, without the driver's "[vendor][driver]" prefixes; beside it
+// the server's error number (0 when the failure is the program's own) and the SQLSTATE
+// the driver derived from it, so a refusal can be checked by number and text together.
 class Error : public std::runtime_error {
   public:
-    using std::runtime_error::runtime_error;
+    explicit Error(const std::string& text, int nativeError = 0, std::string sqlState = {})
+        : std::runtime_error(text), nativeError_(nativeError), sqlState_(std::move(sqlState)) {}
+    int nativeError() const noexcept { return nativeError_; }
+    const std::string& sqlState() const noexcept { return sqlState_; }
+
+  private:
+    int nativeError_ = 0;
+    std::string sqlState_;
 };
 
 // A silent exception: an event handler throws it to drop the operation it runs in
