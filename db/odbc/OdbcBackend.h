@@ -14,7 +14,9 @@ namespace db {
 // their text go as UTF-8 through the narrow entry points: FreeTDS converts them with
 // ClientCharset=UTF-8, SQLite keeps them as they are, and drivers without wide entry
 // points (the SQLite one) would get wide text cut to bytes by the driver manager. On
-// Windows the program runs with the UTF-8 code page for the same.
+// Windows the program runs with the UTF-8 code page for the same. A driver without wide
+// entry points gets the connection string narrowed by the driver manager (unixODBC uses
+// Latin-1), so for such a driver it must stay within that.
 //
 // Written for SQL Server 2016 and later through FreeTDS: each statement is one request
 // (bound parameters travel with it, never prepared apart); a write's row count is asked
