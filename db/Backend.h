@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "db/SqlTrace.h"
 #include "db/Values.h"
@@ -38,6 +39,11 @@ class Backend {
     // Runs one INSERT and returns the key the server generated for the new row.
     virtual std::int64_t executeInsert(std::string_view insert, std::span<const Value> params,
                                        int timeoutSeconds) = 0;
+    // Runs one UPDATE or DELETE and returns how many rows it touched, whatever the
+    // session's SET NOCOUNT says (the write-back learns from it whether its row was
+    // still there).
+    virtual std::int64_t executeCounted(std::string_view statement, std::span<const Value> params,
+                                        int timeoutSeconds) = 0;
 
     // Where the backend writes each batch just before sending it (none by default).
     void setTrace(std::shared_ptr<const SqlTrace> trace) { trace_ = std::move(trace); }
@@ -50,14 +56,33 @@ class Backend {
     void traceNote(std::string_view text) const {
         if (trace_) trace_->note(text);
     }
+    // A procedure call, which no backend sends as text, is traced as the EXEC it stands
+    // for, the same on every backend.
+    void traceCall(std::string_view name, std::span<const Argument> args) const {
+        if (!trace_) return;
+        std::string text = "EXEC " + std::string(name);
+        std::vector<Value> values;
+        for (std::size_t i = 0; i < args.size(); ++i) {
+            text += (i ? ", " : " ") + (args[i].name.empty() ? "" : args[i].name + " = ") + "?" +
+                    (args[i].isOutput ? " OUTPUT" : "");
+            values.push_back(args[i].value);
+        }
+        trace_->batch(text, values);
+    }
 
   private:
     std::shared_ptr<const SqlTrace> trace_;
 };
 
+class ConnectionString;
+
+// The backends, each behind its own factory so the connection knows none of them.
 // Opens the embedded engine on a database file (db/embedded); throws Error when the
 // program was built without it.
 std::unique_ptr<Backend> openEmbeddedBackend(const std::string& path, const std::string& login,
                                              const std::string& password);
+// Opens an SQL Server (or another ODBC data source) that an OLE DB connection string
+// names (db/odbc).
+std::unique_ptr<Backend> openOdbcBackend(const ConnectionString& oleDb);
 
 }  // namespace db

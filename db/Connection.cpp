@@ -3,19 +3,10 @@
 #include <filesystem>
 
 #include "db/Error.h"
-#include "db/odbc/OdbcBackend.h"
 
 namespace db {
 
 namespace {
-
-// An ODBC attribute value, braced when it holds characters that end or open one.
-std::string odbcValue(const std::string& v) {
-    if (v.find_first_of(";{}= ") == std::string::npos) return v;
-    std::string out = "{";
-    for (char c : v) out += c == '}' ? std::string("}}") : std::string(1, c);
-    return out + "}";
-}
 
 bool startsWithNoCase(const std::string& s, std::string_view prefix) {
     return s.size() >= prefix.size() &&
@@ -35,25 +26,6 @@ std::string Connection::embeddedPath(const ConnectionString& oleDb) {
     return {};
 }
 
-std::string Connection::odbcConnectionString(const ConnectionString& oleDb) {
-    std::string source = oleDb.dataSource();
-    if (startsWithNoCase(source, "odbc:")) return source.substr(5);
-    if (!embeddedPath(oleDb).empty()) return {};
-    std::string tail;
-    if (!oleDb.initialCatalog().empty()) tail += ";DATABASE=" + odbcValue(oleDb.initialCatalog());
-    if (oleDb.contains("User ID")) tail += ";UID=" + odbcValue(oleDb.userId());
-    if (oleDb.contains("Password")) tail += ";PWD=" + odbcValue(oleDb.password());
-    if (!source.empty() && OdbcBackend::dataSourceExists(source))
-        return "DSN=" + odbcValue(source) + tail;
-    std::string host = source, port = "1433";
-    if (std::size_t comma = source.rfind(','); comma != std::string::npos) {
-        host = source.substr(0, comma);
-        port = source.substr(comma + 1);
-    }
-    return "DRIVER={FreeTDS};SERVER=" + odbcValue(host) + ";PORT=" + odbcValue(port) +
-           ";TDS_Version=7.4;ClientCharset=UTF-8" + tail;
-}
-
 void Connection::open(const std::string& connectionString) {
     close();
     connectionString_ = connectionString;
@@ -70,7 +42,7 @@ void Connection::open() {
         backend_ = openEmbeddedBackend(path, cs.userId(), cs.password());
         kind_ = Kind::Embedded;
     } else {
-        backend_ = std::make_unique<OdbcBackend>(odbcConnectionString(cs));
+        backend_ = openOdbcBackend(cs);
         kind_ = Kind::Odbc;
     }
     // Read at each opening, so a support session can switch it on without a rebuild.

@@ -69,9 +69,6 @@ class Connection {
         return timeoutSeconds < 0 ? commandTimeout_ : timeoutSeconds;
     }
 
-    // The ODBC connection string an OLE DB string maps to (empty for the embedded
-    // engine). Public so the mapping can be checked without a server.
-    static std::string odbcConnectionString(const ConnectionString& oleDb);
     // The database file an OLE DB string names, empty when it names an ODBC source.
     static std::string embeddedPath(const ConnectionString& oleDb);
 

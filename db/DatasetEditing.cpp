@@ -309,8 +309,8 @@ void Dataset::writeUpdate(const std::vector<Field*>& changed) {
             params.push_back(was);
         }
     }
-    BatchResult r = connection_->backend().execute(sql, params, effectiveTimeout());
-    if (r.rowsAffected == 0) throw Error(kRowNotLocated);
+    if (connection_->backend().executeCounted(sql, params, effectiveTimeout()) == 0)
+        throw Error(kRowNotLocated);
 }
 
 std::int64_t Dataset::writeInsert() {
@@ -339,8 +339,8 @@ void Dataset::writeDelete(const std::vector<Value>& row) {
     std::string sql = "DELETE FROM " + quoteTable(table) + " WHERE " +
                       quoteName(field(keyField_).origin()) + " = ?";
     std::vector<Value> params{key};
-    BatchResult r = connection_->backend().execute(sql, params, effectiveTimeout());
-    if (r.rowsAffected == 0) throw Error(kRowNotLocated);
+    if (connection_->backend().executeCounted(sql, params, effectiveTimeout()) == 0)
+        throw Error(kRowNotLocated);
 }
 
 void Dataset::addListener(DatasetListener* listener) {

@@ -7,7 +7,9 @@
 namespace db {
 
 // Every failure the dataset layer reports, from the server or from itself. The text is
-// the server's own message, without the driver's "[vendor][driver]" prefixes.
+// the server's own message, without the driver's "[vendor][driver]" prefixes; beside it
+// the server's error number (0 when the failure is the program's own) and the SQLSTATE
+// the driver derived from it, so a refusal can be checked by number and text together.
 class Error : public std::runtime_error {
   public:
     explicit Error(const std::string& text, int nativeError = 0, std::string sqlState = {})

@@ -14,9 +14,12 @@ namespace db {
 // then a line holding only "GO". When the batch binds parameters, one comment line per
 // parameter comes first ("-- ?1 = N'O''Brien'"), as a T-SQL literal in the order of
 // the markers (line breaks inside a text shown as \n), so the batch itself stays as
-// sent. The file is opened for each entry and never kept open, so several connections
-// and programs may share one; a trace that cannot be written is skipped silently,
-// since the program never depends on it.
+// sent. What a backend adds of its own to learn a result the program asked for (the
+// ODBC backend's "SELECT @@ROWCOUNT" after a write-back's UPDATE, since SET NOCOUNT ON
+// may hide the server's count) is not shown, so a session's trace holds the same
+// statements on every backend. The file is opened for each entry and never kept open, so several
+// connections and programs may share one; a trace that cannot be written is skipped silently, since
+// the program never depends on it.
 class SqlTrace {
   public:
     explicit SqlTrace(std::string path) : path_(std::move(path)) {}

@@ -58,35 +58,71 @@ EmbeddedBackend::EmbeddedBackend(const std::string& path, const std::string& log
 
 BatchResult EmbeddedBackend::execute(std::string_view batch, std::span<const Value> params,
                                      int timeoutSeconds) {
+    nesting_.throwIfEnded();
     traceBatch(batch, params);
-    return translated([&] { return engine_->execute(batch, params, timeoutSeconds); });
+    try {
+        return translated([&] { return engine_->execute(batch, params, timeoutSeconds); });
+    } catch (const Error&) {
+        checkTransactionAfterFailure();
+        throw;
+    }
+}
+
+void EmbeddedBackend::checkTransactionAfterFailure() {
+    if (!nesting_.active()) return;
+    try {
+        BatchResult r = engine_->execute("SELECT @@TRANCOUNT", {}, 0);
+        if (r.resultSets.empty() || r.resultSets[0].rows.empty() ||
+            toInteger(r.resultSets[0].rows[0][0]) == 0)
+            nesting_.serverEnded();
+    } catch (const server::Error&) {
+        nesting_.serverEnded();
+    }
 }
 
 BatchResult EmbeddedBackend::callProcedure(std::string_view name, std::span<Argument> args,
                                            int timeoutSeconds) {
-    if (trace()) {
-        // The engine takes a call as a name and its arguments, not as text: the trace
-        // shows the EXEC it stands for.
-        std::string text = "EXEC " + std::string(name);
-        std::vector<Value> values;
-        for (std::size_t i = 0; i < args.size(); ++i) {
-            text += (i ? ", " : " ") + (args[i].name.empty() ? "" : args[i].name + " = ") + "?" +
-                    (args[i].isOutput ? " OUTPUT" : "");
-            values.push_back(args[i].value);
-        }
-        traceBatch(text, values);
+    nesting_.throwIfEnded();
+    traceCall(name, args);
+    try {
+        return translated([&] { return engine_->callProcedure(name, args, timeoutSeconds); });
+    } catch (const Error&) {
+        checkTransactionAfterFailure();
+        throw;
     }
-    return translated([&] { return engine_->callProcedure(name, args, timeoutSeconds); });
 }
 
+// Only the outermost unit reaches the engine, as on the ODBC backend, so both send the
+// same statements.
 void EmbeddedBackend::beginTransaction() {
-    execute("BEGIN TRANSACTION", {}, 0);
+    if (!nesting_.begin()) return;
+    try {
+        execute("BEGIN TRANSACTION", {}, 0);
+    } catch (...) {
+        nesting_.rollback();
+        throw;
+    }
 }
+
 void EmbeddedBackend::commit() {
-    execute("COMMIT TRANSACTION", {}, 0);
+    if (!nesting_.commit()) return;
+    try {
+        execute("COMMIT TRANSACTION", {}, 0);
+    } catch (...) {
+        nesting_.commitFailed();
+        checkTransactionAfterFailure();
+        throw;
+    }
 }
+
 void EmbeddedBackend::rollback() {
-    execute("ROLLBACK TRANSACTION", {}, 0);
+    if (nesting_.rollback()) execute("ROLLBACK TRANSACTION", {}, 0);
+}
+
+std::int64_t EmbeddedBackend::executeCounted(std::string_view statement,
+                                             std::span<const Value> params, int timeoutSeconds) {
+    // The engine counts every write whatever SET NOCOUNT says.
+    return execute(statement, params, timeoutSeconds).rowsAffected;
 }
 
 std::int64_t EmbeddedBackend::executeInsert(std::string_view insert, std::span<const Value> params,

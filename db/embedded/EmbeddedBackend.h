@@ -4,6 +4,7 @@
 #include <string>
 
 #include "db/Backend.h"
+#include "db/TransactionNesting.h"
 #include "server/Engine.h"
 
 namespace db {
@@ -22,11 +23,17 @@ class EmbeddedBackend : public Backend {
     void rollback() override;
     std::int64_t executeInsert(std::string_view insert, std::span<const Value> params,
                                int timeoutSeconds) override;
+    std::int64_t executeCounted(std::string_view statement, std::span<const Value> params,
+                                int timeoutSeconds) override;
 
     server::Engine& engine() { return *engine_; }
 
   private:
+    // After a failure inside a transaction: did the engine end it?
+    void checkTransactionAfterFailure();
+
     std::unique_ptr<server::Engine> engine_;
+    TransactionNesting nesting_;
 };
 
 }  // namespace db

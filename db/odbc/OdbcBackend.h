@@ -4,14 +4,27 @@
 #include <string_view>
 
 #include "db/Backend.h"
+#include "db/TransactionNesting.h"
 
 namespace db {
 
-// An SQL Server (or any ODBC data source) reached through unixODBC or the system's
-// ODBC driver manager. Text goes both ways as UTF-8 through the narrow entry points:
-// FreeTDS converts it with ClientCharset=UTF-8, SQLite keeps it as it is, and drivers
-// without wide entry points (the SQLite one) would get wide text cut to bytes by the
-// driver manager. On Windows the program runs with the UTF-8 code page for the same.
+// An SQL Server (or any ODBC data source) reached through unixODBC or the Windows driver
+// manager. The connection string goes wide, so a Cyrillic login, password or database
+// name reaches the driver intact before it knows how to convert text; statements and
+// their text go as UTF-8 through the narrow entry points: FreeTDS converts them with
+// ClientCharset=UTF-8, SQLite keeps them as they are, and drivers without wide entry
+// points (the SQLite one) would get wide text cut to bytes by the driver manager. On
+// Windows the program runs with the UTF-8 code page for the same. A driver without wide
+// entry points gets the connection string narrowed by the driver manager (unixODBC uses
+// Latin-1), so for such a driver it must stay within that.
+//
+// Written for SQL Server 2016 and later through FreeTDS: each statement is one request
+// (bound parameters travel with it, never prepared apart); a write's row count is asked
+// for in the same request, since SET NOCOUNT ON may hide the server's; date-times travel
+// as text the server converts to the column's type; transactions are the server's own
+// BEGIN/COMMIT/ROLLBACK, one request each, counted here so only the outermost reaches
+// the server, and after any failure inside one the server is asked whether it still
+// holds it.
 class OdbcBackend : public Backend {
   public:
     // Connects with a complete ODBC connection string ("DSN=...;UID=...;PWD=..." or
@@ -30,22 +43,24 @@ class OdbcBackend : public Backend {
     void rollback() override;
     std::int64_t executeInsert(std::string_view insert, std::span<const Value> params,
                                int timeoutSeconds) override;
+    std::int64_t executeCounted(std::string_view statement, std::span<const Value> params,
+                                int timeoutSeconds) override;
 
     // The DBMS name the driver reports ("Microsoft SQL Server", "SQLite").
     const std::string& dbmsName() const { return dbmsName_; }
 
-    // True when an ODBC data source of this name is configured (odbc.ini).
-    static bool dataSourceExists(const std::string& name);
-
   private:
-    void endTransaction(bool commit);
+    // Sends `batch` with `params` bound (and `appended`, the backend's own bookkeeping
+    // query, after it); the trace shows `batch` as the caller gave it.
+    BatchResult run(std::string_view batch, std::span<const Value> params, int timeoutSeconds,
+                    std::string_view appended = {});
+    // After a failure inside a transaction: did the server end it?
+    void checkTransactionAfterFailure();
 
     void* env_ = nullptr;
     void* dbc_ = nullptr;
     std::string dbmsName_;
-    // Transactions nest as SQL Server's do: only the outermost commit ends one, and a
-    // rollback at any depth ends it.
-    int transactionDepth_ = 0;
+    TransactionNesting nesting_;
     bool sqlite_ = false;
 };
 

@@ -8,6 +8,7 @@
 #include "db/Dataset.h"
 #include "db/Error.h"
 #include "db/odbc/OdbcBackend.h"
+#include "db/odbc/OdbcConnectionString.h"
 #include "tests/support/ThrowMessage.h"
 
 using namespace dbtest;
@@ -58,7 +59,8 @@ TEST(ConnectionString, DataSourceChoosesTheBackend) {
          "DATABASE=QOR;UID=u;PWD={p w}",
          ""},
         {"odbc:DSN=x;UID=a", "DSN=x;UID=a", ""},
-        {"qor28 test dsn", "DSN={qor28 test dsn};DATABASE=QOR;UID=u;PWD={p w}", ""},
+        {"qor28 test dsn", "DSN={qor28 test dsn};ClientCharset=UTF-8;DATABASE=QOR;UID=u;PWD={p w}",
+         ""},
         {"file:" + file, "", file},
         {file, "", file},
         {"FILE:/no/such/file.db", "", "/no/such/file.db"},
@@ -66,8 +68,43 @@ TEST(ConnectionString, DataSourceChoosesTheBackend) {
     for (const Case& c : cases) {
         db::ConnectionString cs("Password=p w;User ID=u;Initial Catalog=QOR;Data Source=\"" +
                                 c.dataSource + "\"");
-        EXPECT_EQ(db::Connection::odbcConnectionString(cs), c.odbc) << c.dataSource;
         EXPECT_EQ(db::Connection::embeddedPath(cs), c.embedded) << c.dataSource;
+        // A file never reaches the ODBC backend, which has no string for it.
+        if (c.embedded.empty()) {
+            EXPECT_EQ(db::odbcConnectionString(cs), c.odbc) << c.dataSource;
+        }
+    }
+}
+
+TEST(ConnectionString, WithoutFreeTdsTheServerIsReachedThroughMicrosoftsDriver) {
+    // What a Windows workstation without FreeTDS gets; a data source of the name wins
+    // on every platform.
+    struct Case {
+        std::string dataSource;
+        db::OdbcSetup setup;
+        std::string odbc;
+    } cases[] = {
+        {"srv01",
+         {false, false},
+         "DRIVER={ODBC Driver 18 for SQL Server};SERVER=srv01,1433;Encrypt=Optional;"
+         "DATABASE=QOR;UID=Иванов;PWD={п ароль}"},
+        {"10.0.0.5,14330",
+         {false, false},
+         "DRIVER={ODBC Driver 18 for SQL Server};SERVER=10.0.0.5,14330;Encrypt=Optional;"
+         "DATABASE=QOR;UID=Иванов;PWD={п ароль}"},
+        {"Деканат",
+         {true, false},
+         "DSN=Деканат;ClientCharset=UTF-8;DATABASE=QOR;UID=Иванов;PWD={п ароль}"},
+        {"srv01",
+         {false, true},
+         "DRIVER={FreeTDS};SERVER=srv01;PORT=1433;TDS_Version=7.4;ClientCharset=UTF-8;"
+         "DATABASE=QOR;UID=Иванов;PWD={п ароль}"},
+    };
+    for (const Case& c : cases) {
+        db::ConnectionString cs(
+            "Password=п ароль;User ID=Иванов;Initial Catalog=QOR;Data Source=\"" + c.dataSource +
+            "\"");
+        EXPECT_EQ(db::odbcConnectionString(cs, c.setup), c.odbc) << c.dataSource;
     }
 }
 

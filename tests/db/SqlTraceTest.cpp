@@ -50,20 +50,19 @@ TEST_P(SqlTraceTest, EveryBatchIsAppendedAsSentWithItsParameters) {
     students.field("s_fio").setValue(Value(std::string("O'Brien\nSmith")));
     students.post();
 
-    const bool odbc = GetParam() == BackendKind::Odbc;
+    // The same statements on every backend: a backend's own bookkeeping (the row count
+    // the ODBC backend asks for with the UPDATE) stays out of the trace.
     std::string expected =
         "-- kept\n"
         "SELECT COUNT(*) FROM student\nGO\n"
         "-- ?1 = 4\n"
-        "SELECT id_student, s_fio FROM student WHERE id_student = ?\nGO\n";
-    expected += odbc ? "-- BEGIN TRANSACTION (the driver's autocommit switched off)\n"
-                     : "BEGIN TRANSACTION\nGO\n";
-    expected +=
+        "SELECT id_student, s_fio FROM student WHERE id_student = ?\nGO\n"
+        "BEGIN TRANSACTION\nGO\n"
         "-- ?1 = N'O''Brien\\nSmith'\n"
         "-- ?2 = 4\n"
         "-- ?3 = N'O''Brien'\n"
-        "UPDATE [student] SET [s_fio] = ? WHERE [id_student] = ? AND [s_fio] = ?\nGO\n";
-    expected += odbc ? "-- COMMIT TRANSACTION (through the driver)\n" : "COMMIT TRANSACTION\nGO\n";
+        "UPDATE [student] SET [s_fio] = ? WHERE [id_student] = ? AND [s_fio] = ?\nGO\n"
+        "COMMIT TRANSACTION\nGO\n";
     EXPECT_EQ(readFile(tracePath), expected);
 }
 

@@ -6,6 +6,9 @@
 #ifdef QOR28_DB_EMBEDDED
 #include "server/Engine.h"
 #endif
+#ifdef QOR28_TEST_TDS_SERVER
+#include "tests/support/TdsServerProcess.h"
+#endif
 
 namespace dbtest {
 
@@ -41,6 +44,8 @@ class OdbcEnvironment : public testing::Environment {
 
 const auto* const kOdbcEnvironment = testing::AddGlobalTestEnvironment(new OdbcEnvironment);
 
+}  // namespace
+
 std::vector<std::string> schema(BackendKind kind) {
     std::string key = kind == BackendKind::Odbc ? "id_mark INTEGER PRIMARY KEY AUTOINCREMENT"
                                                 : "id_mark int IDENTITY(1,1) PRIMARY KEY";
@@ -64,18 +69,27 @@ std::vector<std::string> schema(BackendKind kind) {
     };
 }
 
-}  // namespace
-
 std::vector<BackendKind> backends() {
+    std::vector<BackendKind> out{BackendKind::Odbc};
 #ifdef QOR28_DB_EMBEDDED
-    return {BackendKind::Odbc, BackendKind::Embedded};
-#else
-    return {BackendKind::Odbc};
+    out.push_back(BackendKind::Embedded);
 #endif
+#ifdef QOR28_TEST_TDS_SERVER
+    out.push_back(BackendKind::FreeTds);
+#endif
+    return out;
 }
 
 std::string backendName(const testing::TestParamInfo<BackendKind>& info) {
-    return info.param == BackendKind::Odbc ? "Odbc" : "Embedded";
+    switch (info.param) {
+        case BackendKind::Odbc:
+            return "Odbc";
+        case BackendKind::Embedded:
+            return "Embedded";
+        case BackendKind::FreeTds:
+            return "FreeTds";
+    }
+    return "Unknown";
 }
 
 TempDir::TempDir() {
@@ -90,21 +104,41 @@ TempDir::~TempDir() {
 }
 
 std::string makeDatabase(BackendKind kind, const std::filesystem::path& dir) {
+    if (kind == BackendKind::FreeTds)
+        throw std::logic_error("a database behind a server is made with openDatabase");
+    return openDatabase(kind, dir).connectionString;
+}
+
+TestDatabase openDatabase(BackendKind kind, const std::filesystem::path& dir,
+                          const std::vector<std::string>& serverArguments) {
     std::filesystem::path file = dir / "test.db";
     if (kind == BackendKind::Odbc)
-        return "Provider=SQLOLEDB.1;Password=secret;Persist Security Info=True;User ID=tester;"
-               "Initial Catalog=QOR;Data Source=\"odbc:DRIVER=QOR28 SQLite;Database=" +
-               file.string() + "\"";
+        return {
+            "Provider=SQLOLEDB.1;Password=secret;Persist Security Info=True;User ID=tester;"
+            "Initial Catalog=QOR;Data Source=\"odbc:DRIVER=QOR28 SQLite;Database=" +
+                file.string() + "\"",
+            nullptr};
 #ifdef QOR28_DB_EMBEDDED
     server::Engine::create(file.string(), "tester", "secret");
 #endif
-    return "Provider=SQLOLEDB.1;Password=secret;Persist Security Info=True;User ID=tester;"
-           "Initial Catalog=QOR;Data Source=" +
-           file.string();
+#ifdef QOR28_TEST_TDS_SERVER
+    if (kind == BackendKind::FreeTds) {
+        auto server = std::make_shared<testsupport::TdsServerProcess>(file, serverArguments);
+        return {server->connectionString("tester", "secret"), server};
+    }
+#else
+    static_cast<void>(serverArguments);
+#endif
+    return {
+        "Provider=SQLOLEDB.1;Password=secret;Persist Security Info=True;User ID=tester;"
+        "Initial Catalog=QOR;Data Source=" +
+            file.string(),
+        nullptr};
 }
 
 void DbTest::SetUp() {
-    connectionString = makeDatabase(GetParam(), dir.path());
+    database = openDatabase(GetParam(), dir.path(), serverArguments());
+    connectionString = database.connectionString;
     conn.open(connectionString);
     for (const std::string& sql : schema(GetParam())) conn.execute(sql);
 }

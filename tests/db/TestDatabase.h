@@ -1,12 +1,15 @@
 #pragma once
 
 // A fresh database per test on each backend the build has: the embedded engine on a
-// file, and the SQLite ODBC driver registered in a private odbcinst.ini, so the ODBC
-// code path runs for real without a server.
+// file; the SQLite ODBC driver registered in a private odbcinst.ini, so the ODBC code
+// path runs for real without a server; and, where the build has qor28-server, the same
+// embedded database served over TDS on a free loopback port and reached through the
+// FreeTDS driver, as a workstation reaches SQL Server.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,7 +17,7 @@
 
 namespace dbtest {
 
-enum class BackendKind { Odbc, Embedded };
+enum class BackendKind { Odbc, Embedded, FreeTds };
 
 // The ODBC data source the tests' private odbc.ini configures.
 inline constexpr const char* kTestDsn = "QOR28 Test DSN";
@@ -34,8 +37,23 @@ class TempDir {
     std::filesystem::path path_;
 };
 
-// The OLE DB connection string of an empty database in `dir` on the given backend.
+// A database that lives as long as the test: its OLE DB connection string, and the
+// server that serves it (FreeTds only).
+struct TestDatabase {
+    std::string connectionString;
+    std::shared_ptr<void> server;
+};
+
+// An empty database in `dir` on the given backend; `serverArguments` go to qor28-server
+// ("--nocount-default").
+TestDatabase openDatabase(BackendKind kind, const std::filesystem::path& dir,
+                          const std::vector<std::string>& serverArguments = {});
+// The OLE DB connection string of an empty database in `dir` (not FreeTds, whose
+// server must be kept: use openDatabase).
 std::string makeDatabase(BackendKind kind, const std::filesystem::path& dir);
+
+// The statements that fill a test database with the two tables below.
+std::vector<std::string> schema(BackendKind kind);
 
 // A test whose database holds two small tables:
 //   student (id_student, s_fio), four students with Cyrillic and Latin names;
@@ -50,7 +68,11 @@ class DbTest : public testing::TestWithParam<BackendKind> {
     // One value read on a second connection.
     db::Value scalar(const std::string& sql);
 
+    // What qor28-server is started with for this fixture's FreeTds runs.
+    virtual std::vector<std::string> serverArguments() const { return {}; }
+
     TempDir dir;
+    TestDatabase database;
     std::string connectionString;
     db::Connection conn;
 };

@@ -54,6 +54,12 @@ class RefusingBackend : public db::Backend {
         return inner_->executeInsert(insert, params, timeout);
     }
 
+    std::int64_t executeCounted(std::string_view statement, std::span<const db::Value> params,
+                                int timeout) override {
+        count();
+        return inner_->executeCounted(statement, params, timeout);
+    }
+
     int requests = 0;
     void refuse(int n) {
         refuse_ = n;
