@@ -38,6 +38,7 @@ TDM_ZOL_3::TDM_ZOL_3() {
 
 TDM_ZOL_3::~TDM_ZOL_3() {
     // Closing the connection closes the sheet; the window its handlers reach may be gone.
+    if (History) History->Detach();
     removeMarkSheetHandlers();
     ADO_ZOL.close();
 }
@@ -289,6 +290,14 @@ void TDM_ZOL_3::ADO_SP_SortCalcFields(db::Dataset& sheet) {
     computedFields_.calculate(sheet,
                               {Parser1, ADOQ_est_config, GradeBands, ids, assessmentClassOf(ids),
                                view_ && view_->markGridHasDataset()});
+}
+
+bool TDM_ZOL_3::CheckTypedMark(const std::string& field, const std::string& title,
+                               std::string& text, int admissionStrict,
+                               const MarkEntryRules::Tell& tell) {
+    return markEntryRules_.check({ADO_SP_Sort, ADOQ_est_config, ADOQ_Exec_temp, ADOQ_VuzDefaults,
+                                  GradeBands, Parser1, computedFields_, admissionStrict},
+                                 field, title, text, tell);
 }
 
 void TDM_ZOL_3::ADO_SP_SortBeforeInsert(db::Dataset&) {

@@ -3,8 +3,8 @@
 // cap of 100) and saved by the save button with the save rules and three history rows
 // (the mark, the day it was given, the total), next to the bare write-back of the same
 // mark by the sheet's dataset with no check, no save rules and no history. Both run in
-// turn in one run on one database; the counters give each median in milliseconds and
-// their ratio.
+// turn in one run on one database; the counters give each median in milliseconds, their
+// ratio, and how many times the rule's formulas were worked out per typed mark.
 
 #include <benchmark/benchmark.h>
 
@@ -56,11 +56,14 @@ struct DemoWindow : benchsheet::Window {
     // хор both), so each save changes the mark, the day it was given and the total.
     double typeAndSave(int n) {
         db::Dataset& sheet = dm.ADO_SP_Sort;
+        const std::uint64_t evaluated = dm.FormulaEvaluations();
         const auto start = Clock::now();
         if (!form->KXDBGridEh1->commitCell(sheet.currentRow(), column, QString::number(20 + n % 2)))
             throw std::runtime_error("the mark was refused: " + messages);
         form->SpeedButton2Click();
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        evaluations += dm.FormulaEvaluations() - evaluated;
+        ++typed;
         if (!messages.empty() || sheet.state() != db::DatasetState::Browse)
             throw std::runtime_error("the save failed: " + messages);
         return ms;
@@ -101,6 +104,9 @@ struct DemoWindow : benchsheet::Window {
     }
 
     int column = -1;
+    // The rule's formulas worked out while marks were typed, checked and saved.
+    std::uint64_t evaluations = 0;
+    std::uint64_t typed = 0;
     db::DateTime dayBefore = db::makeDateTime(2026, 1, 10, 10);
 };
 
@@ -112,6 +118,7 @@ double median(std::vector<double> v) {
 
 void MarkTypedCheckedSavedVsBareWriteBack(benchmark::State& state) {
     DemoWindow w;
+    w.evaluations = w.typed = 0;
     std::vector<double> saved, bare;
     const std::int64_t rowsBefore = w.historyRows();
     int n = 0;
@@ -123,6 +130,10 @@ void MarkTypedCheckedSavedVsBareWriteBack(benchmark::State& state) {
     state.counters["saved_median_ms"] = s;
     state.counters["bare_median_ms"] = b;
     state.counters["ratio"] = b > 0 ? s / b : 0;
+    // The demo rule has two formulas, the admission rating M1+M2 and the total: each
+    // worked out once per typed mark is 2.
+    state.counters["formula_evaluations_per_mark"] =
+        static_cast<double>(w.evaluations) / static_cast<double>(w.typed);
     state.counters["history_rows_per_save"] =
         static_cast<double>(w.historyRows() - rowsBefore) / static_cast<double>(saved.size());
 }

@@ -4,8 +4,10 @@
 #   server                   values
 #   db                       values; the server from db/embedded only
 #   ui                       db, values
-#   data, history,           db, ui, formula, values (export none of the widgets:
-#   gridevents, export         no ui/DataGrid*, ui/Lookup*, ui/ControlDialogs*)
+#   history, gridevents,     db, ui, formula, values (export none of the widgets:
+#   export                     no ui/DataGrid*, ui/Lookup*, ui/ControlDialogs*)
+#   data                     the same, and history (the data module binds the change
+#                              history of its mark sheet)
 #   signin, sheet, structure all of the above, and each other's headers (the main
 #                            window opens the sign-in checks and the structure editor
 #                            through its host interface), but never both ways
@@ -35,6 +37,7 @@ set(allowed_ui db values)
 foreach(f data history gridevents export)
     set(allowed_${f} db ui formula values)
 endforeach()
+list(APPEND allowed_data history)
 foreach(f ${windows})
     set(allowed_${f} db ui formula values data history gridevents export ${windows})
 endforeach()

@@ -7,9 +7,9 @@
 
 #include "data/TDM_ZOL_3.h"
 #include "sheet/TForm2.h"
-#include "signin/AddressWatcher.h"
 #include "signin/TForm8.h"
 #include "tests/support/TempFolder.h"
+#include "ui/AddressWatcher.h"
 #include "ui/Application.h"
 #include "ui/LookupComboBox.h"
 #include "ui/LookupListBox.h"
@@ -77,7 +77,7 @@ TEST(MainWindow, LeavesTheAddressHistoryInTheCurrentFolder) {
     const QString previous = QDir::currentPath();
     QDir::setCurrent(folder.path());
     QString address = QStringLiteral("10.1.2.3");
-    signin::AddressWatcher::setAddressSource([&address] { return address; });
+    ui::AddressWatcher::setAddressSource([&address] { return address; });
     {
         data::TDM_ZOL_3 dm;
         ExitAtSignIn exitAtSignIn;
@@ -88,7 +88,7 @@ TEST(MainWindow, LeavesTheAddressHistoryInTheCurrentFolder) {
         address = QStringLiteral("10.1.2.4");
         form.IdIPWatch1->check();
     }
-    signin::AddressWatcher::setAddressSource({});
+    ui::AddressWatcher::setAddressSource({});
     QDir::setCurrent(previous);
     QFile history(folder.file(QStringLiteral("iphist.dat")));
     ASSERT_TRUE(history.open(QIODevice::ReadOnly | QIODevice::Text));
