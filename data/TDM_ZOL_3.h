@@ -7,7 +7,6 @@
 
 #include "data/AssessmentClass.h"
 #include "data/ComputedFields.h"
-#include "data/DataSource.h"
 #include "data/EditingControls.h"
 #include "data/GradeBands.h"
 #include "data/MarkEntryRules.h"
@@ -43,10 +42,9 @@ class TDM_ZOL_3 {
     void setMarkSheetView(MarkSheetView* view) { view_ = view; }
     MarkSheetView* markSheetView() const { return view_; }
 
-    // The dataset or data source of that name (case ignored); nullptr when none.
+    // The dataset of that name (case ignored); nullptr when none. The mark sheet's lookup
+    // fields name their datasets so.
     db::Dataset* dataset(const std::string& name) const;
-    const DataSource* dataSource(const std::string& name) const;
-    std::vector<std::string> datasetNames() const;
 
     db::Connection ADO_ZOL;
 
@@ -177,7 +175,6 @@ class TDM_ZOL_3 {
     ComputedFields computedFields_;
     MarkEntryRules markEntryRules_;
     std::vector<std::pair<std::string, db::Dataset*>> named_;
-    std::vector<DataSource> sources_;
 };
 
 }  // namespace data

@@ -11,6 +11,7 @@
 #include "tests/support/TempFolder.h"
 #include "ui/AddressWatcher.h"
 #include "ui/Application.h"
+#include "ui/DataSource.h"
 #include "ui/LookupComboBox.h"
 #include "ui/LookupListBox.h"
 
@@ -27,6 +28,32 @@ struct ExitAtSignIn {
     }
     ~ExitAtSignIn() { signin::TForm8::shownHook() = {}; }
 };
+
+// The lists and the mark grid show the data module's datasets through the window's own
+// data sources; the general-purpose queries are shown by none.
+TEST(MainWindow, ItsDataSourcesShowTheModulesDatasets) {
+    testsupport::TempFolder folder;
+    data::TDM_ZOL_3 dm;
+    ExitAtSignIn exitAtSignIn;
+    ui::Application::setShowMainForm(false);
+    sheet::TForm2 form(dm, folder.path());
+    const std::vector<std::pair<ui::DataSource*, db::Dataset*>> sources = {
+        {form.DS_Year, &dm.ADOQ_Year},
+        {form.DS_g_sem, &dm.ADOQ_g_sem},
+        {form.DS_discipline, &dm.ADOQ_Discipline},
+        {form.DataSource2, &dm.ADOQ_Vremennyi},
+        {form.DS_group, &dm.ADOQ_group},
+        {form.DS_Kafedra, &dm.ADOQ_Kafedra},
+        {form.DS_f_est2, &dm.ADOQ_f_est2},
+        {form.DS_SP_Sort, &dm.ADO_SP_Sort}};
+    for (const auto& [source, dataset] : sources) {
+        ASSERT_NE(source, nullptr);
+        EXPECT_EQ(source->dataset(), dataset) << dataset->sql();
+    }
+    for (ui::DataSource* s : form.findChildren<ui::DataSource*>())
+        for (const db::Dataset* general : {&dm.ADOQ_Exec, &dm.ADOQ_Exec_temp, &dm.ADOQ_Temp})
+            EXPECT_NE(s->dataset(), general);
+}
 
 TEST(MainWindow, ItsCreationBeginsWithTheSignInAndACancelEndsTheProgram) {
     testsupport::TempFolder folder;
