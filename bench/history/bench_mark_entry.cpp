@@ -54,11 +54,13 @@ struct DemoWindow : benchsheet::Window {
 
     // The exam mark typed, checked and saved: 20 and 21 in turn (a total of 75 or 76,
     // хор both), so each save changes the mark, the day it was given and the total.
-    double typeAndSave(int n) {
+    double typeAndSave(int n) { return typeAndSave(QString::number(20 + n % 2)); }
+    double typeAndSaveMark(int mark) { return typeAndSave(QString::number(mark)); }
+    double typeAndSave(const QString& mark) {
         db::Dataset& sheet = dm.ADO_SP_Sort;
         const std::uint64_t evaluated = dm.FormulaEvaluations();
         const auto start = Clock::now();
-        if (!form->KXDBGridEh1->commitCell(sheet.currentRow(), column, QString::number(20 + n % 2)))
+        if (!form->KXDBGridEh1->commitCell(sheet.currentRow(), column, mark))
             throw std::runtime_error("the mark was refused: " + messages);
         form->SpeedButton2Click();
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -130,12 +132,16 @@ void MarkTypedCheckedSavedVsBareWriteBack(benchmark::State& state) {
     state.counters["saved_median_ms"] = s;
     state.counters["bare_median_ms"] = b;
     state.counters["ratio"] = b > 0 ? s / b : 0;
-    // The demo rule has two formulas, the admission rating M1+M2 and the total: each
-    // worked out once per typed mark is 2.
-    state.counters["formula_evaluations_per_mark"] =
-        static_cast<double>(w.evaluations) / static_cast<double>(w.typed);
     state.counters["history_rows_per_save"] =
         static_cast<double>(w.historyRows() - rowsBefore) / static_cast<double>(saved.size());
+    // The marks above (20, 21 and the bare write's 25) come back in turn, and their
+    // formulas' values are kept: count on marks the row has not held yet. The demo rule has two
+    // formulas, the admission rating M1+M2 and the total, so each worked out once per typed mark
+    // is 2.
+    w.evaluations = w.typed = 0;
+    for (int mark = 26; mark <= 40; ++mark) w.typeAndSaveMark(mark);
+    state.counters["formula_evaluations_per_mark"] =
+        static_cast<double>(w.evaluations) / static_cast<double>(w.typed);
 }
 BENCHMARK(MarkTypedCheckedSavedVsBareWriteBack)->Unit(benchmark::kMicrosecond);
 
