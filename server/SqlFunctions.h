@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "Engine.h"
+#include "server/Engine.h"
 
 struct sqlite3;
 

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "Ast.h"
-#include "Program.h"
+#include "server/Ast.h"
+#include "server/Program.h"
 
 namespace server {
 

@@ -13,10 +13,11 @@
 #                            through its host interface), but never both ways
 #   app                      everything
 #
-# tools/, tests/ and bench/ may include anything and are not checked. An include without
-# a folder ("Engine.h") is read as the file beside the including one, else as a server
-# header (the server and QOR libraries put their own folders on the include path), so it cannot slip
-# past the rule. Any two folders that include each other fail as a cycle.
+# tools/, tests/ and bench/ may include anything and are not checked. Every checked file
+# names what it includes by its folder ("server/Engine.h"); an include without a folder
+# is read as the file beside the including one, and anything else cannot be told and
+# fails, so nothing slips past the rule. Any two folders that include each other fail
+# as a cycle.
 #
 # Run: cmake -DROOT=<source tree> -P IncludeDirection.cmake
 
@@ -78,12 +79,6 @@ foreach(folder ${checked})
                 get_filename_component(root_real "${ROOT}" REALPATH)
                 file(RELATIVE_PATH shown "${root_real}" "${resolved}")
                 string(REGEX REPLACE "/.*" "" target "${shown}")
-            elseif(EXISTS "${ROOT}/server/${inc}")
-                set(target server)
-                set(shown "server/${inc}")
-            elseif(EXISTS "${ROOT}/server/qor/${inc}")
-                set(target server)
-                set(shown "server/qor/${inc}")
             else()
                 list(APPEND violations "${rel}:${n}: cannot tell which folder \"${inc}\" is in")
                 continue()
