@@ -4,8 +4,8 @@
 #include <QTimer>
 #include <memory>
 
-#include "Contract.h"
 #include "data/TDM_ZOL_3.h"
+#include "server/qor/Contract.h"
 #include "sheet/TForm2.h"
 #include "ui/Application.h"
 

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "data/MarkFields.h"
+#include "data/MinimumShare.h"
 #include "db/Dataset.h"
 #include "db/Error.h"
 #include "formula/Routines.h"
@@ -11,17 +12,6 @@
 namespace data {
 
 namespace {
-
-bool sameAsciiNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
-        if (x != y) return false;
-    }
-    return true;
-}
 
 // The text of a value without a copy; empty for NULL or a non-text value.
 const std::string& textOf(const db::Value& v) {
@@ -123,15 +113,21 @@ db::Field& ComputedFields::markField(db::Dataset& sheet, const std::string& name
 // test runs, else on the total's row.
 void ComputedFields::calculate(db::Dataset& sheet, const ComputedFieldsContext& ctx) {
     if (!ctx.gridHasDataset) return;
+    if (held_ > 0 && holdingRow_ == &sheet) {
+        // A field set during a batch: the row keeps what it showed when the batch began.
+        for (std::size_t i = 0; i < heldOutputs_.size(); ++i)
+            if (db::Field* f = outputRef(i).find(sheet)) f->setValue(heldOutputs_[i]);
+        return;
+    }
     const GradingIds& ids = ctx.ids;
     const std::int64_t stored = estimation_.get(sheet).asInteger();
     db::Field& ball1 = ball1_.get(sheet);
     const bool computeTotal = stored != ids.GradeNotAdmittedId;
-    formula::TParser& parser = ctx.parser;
+    FormulaResults::Marks marks{};
     if (computeTotal)
         for (int i = 0; i < kControlPointCount; ++i)
-            parser.SetVariable(kMarkFields[i],
-                               formula::roundHalfEven(marks_[i].get(sheet).asDouble()));
+            marks[static_cast<std::size_t>(i)] =
+                formula::roundHalfEven(marks_[i].get(sheet).asDouble());
 
     db::Dataset& rules = ctx.estConfig;
     bool shareFailed = false;
@@ -147,9 +143,8 @@ void ComputedFields::calculate(db::Dataset& sheet, const ComputedFieldsContext& 
             if (name.empty()) {
                 if (!computeTotal) continue;
                 if (n == 10) throw db::Error(kTooManyFormulasMessage);
-                parser.setExpression(textOf(text.value()));
-                calc_[n].get(sheet).setValue(
-                    db::Value(roundToDecimals(static_cast<double>(parser.Value()), 1)));
+                const long double v = results_.value(ctx.parser, textOf(text.value()), marks);
+                calc_[n].get(sheet).setValue(db::Value(roundToDecimals(static_cast<double>(v), 1)));
                 ++n;
                 continue;
             }
@@ -160,14 +155,14 @@ void ComputedFields::calculate(db::Dataset& sheet, const ComputedFieldsContext& 
                 }
                 continue;
             }
-            if (!max || sameAsciiNoCase(name, "dop") || sameAsciiNoCase(name, "ball1")) continue;
-            const double m = formula::roundHalfEven(max->asDouble());
-            if (m * 61 / 100 > markField(sheet, name).asDouble()) shareFailed = true;
+            if (!max || !countsForMinimumShare(name)) continue;
+            if (belowMinimumShare(max->asDouble(), markField(sheet, name).asDouble()))
+                shareFailed = true;
         }
         if (computeTotal) {
             if (totalFormula) {
-                parser.setExpression(textOf(*totalFormula));
-                ball1.setValue(db::Value(roundToDecimals(static_cast<double>(parser.Value()), 2)));
+                const long double v = results_.value(ctx.parser, textOf(*totalFormula), marks);
+                ball1.setValue(db::Value(roundToDecimals(static_cast<double>(v), 2)));
             } else {
                 ball1.setValue(db::Value(0.0));
             }
@@ -193,6 +188,54 @@ void ComputedFields::calculate(db::Dataset& sheet, const ComputedFieldsContext& 
                                    : gradeNameForTotal(x, stored, reexamination,
                                                        ctx.assessmentClass, ctx.bands, ids);
     ballName_.get(sheet).setValue(db::Value(cutToChars(std::move(name), 10)));
+}
+
+ComputedFields::FieldRef& ComputedFields::outputRef(std::size_t i) {
+    if (i == 0) return ball1_;
+    if (i == 1) return ballName_;
+    return calc_[i - 2];
+}
+
+std::vector<db::Value> ComputedFields::inputsOf(db::Dataset& sheet) {
+    std::vector<db::Value> in;
+    in.reserve(kControlPointCount + 2);
+    for (FieldRef& m : marks_) in.push_back(m.get(sheet).value());
+    in.push_back(estimation_.get(sheet).value());
+    db::Field* sessiya = sessiya_.find(sheet);
+    in.push_back(sessiya ? sessiya->value() : db::Value());
+    return in;
+}
+
+void ComputedFields::beginBatch(db::Dataset& sheet) {
+    if (held_++ > 0) return;
+    holdingRow_ = &sheet;
+    heldOutputs_.clear();
+    for (std::size_t i = 0; i < kOutputs; ++i) {
+        db::Field* f = outputRef(i).find(sheet);
+        heldOutputs_.push_back(f ? f->value() : db::Value());
+    }
+    heldInputs_ = inputsOf(sheet);
+}
+
+bool ComputedFields::endBatch(db::Dataset& sheet) {
+    if (held_ == 0 || --held_ > 0) return false;
+    holdingRow_ = nullptr;
+    return inputsOf(sheet) != heldInputs_;
+}
+
+ComputedFields::Batch::Batch(ComputedFields& fields, db::Dataset& sheet)
+    : fields_(fields), sheet_(sheet) {
+    fields_.beginBatch(sheet_);
+}
+
+ComputedFields::Batch::~Batch() {
+    // A batch left by an error (the save refused, the row cancelled) recalculates nothing.
+    if (!finished_) fields_.endBatch(sheet_);
+}
+
+void ComputedFields::Batch::finish() {
+    finished_ = true;
+    if (fields_.endBatch(sheet_)) sheet_.refreshCalculatedFields();
 }
 
 }  // namespace data

@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "data/AssessmentClass.h"
+#include "data/FormulaResults.h"
 #include "data/GradeBands.h"
 #include "data/GradingIds.h"
 #include "data/MarkFields.h"
+#include "db/Values.h"
 
 namespace db {
 class Dataset;
@@ -47,9 +49,10 @@ struct ComputedFieldsContext {
 };
 
 // The calculate-fields handler of the mark sheet: ball1, calc1..calc10 and ball_name of
-// the row being calculated. Every formula is assigned to the parser again for each
-// row. A parser error leaves the handler as it is (the remaining computed fields stay
-// empty). It moves the current row of the rule rows, never the sheet's.
+// the row being calculated. A formula's value comes from results(): worked out by the
+// parser for marks it has not seen lately, else the value kept. A parser error leaves
+// the handler as it is (the remaining computed fields stay empty). It moves the current
+// row of the rule rows, never the sheet's.
 //
 // The object only remembers where the fields are, so keep one per data module and call
 // it from the sheet's onCalcFields.
@@ -57,6 +60,30 @@ class ComputedFields {
   public:
     ComputedFields();
     void calculate(db::Dataset& sheet, const ComputedFieldsContext& ctx);
+
+    // The formulas' values kept for the last marks seen; the mark check works out a
+    // typed mark's total through it, so the row's own calculation finds it there.
+    FormulaResults& results() { return results_; }
+    const FormulaResults& results() const { return results_; }
+
+    // Several fields of the row being edited set as one change: while a batch lasts
+    // every calculation of that row keeps the computed fields it had when the batch
+    // began; finish() calculates them once more, and only when a mark, the stored grade
+    // or the sheet form changed meanwhile. A batch destroyed unfinished (an error left
+    // it) calculates nothing.
+    class Batch {
+      public:
+        Batch(ComputedFields& fields, db::Dataset& sheet);
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+        void finish();
+
+      private:
+        ComputedFields& fields_;
+        db::Dataset& sheet_;
+        bool finished_ = false;
+    };
 
   private:
     // A field found by name once, and found again only when its dataset or the
@@ -76,6 +103,14 @@ class ComputedFields {
     };
 
     db::Field& markField(db::Dataset& sheet, const std::string& name);
+    // The computed fields a batch holds: ball1, ball_name, calc1..calc10.
+    static constexpr std::size_t kOutputs = 12;
+    FieldRef& outputRef(std::size_t i);
+    // What the computed fields depend on in the row: the marks, the stored grade, sessiya.
+    std::vector<db::Value> inputsOf(db::Dataset& sheet);
+    void beginBatch(db::Dataset& sheet);
+    // True when the batch ended and the row's inputs differ from its beginning.
+    bool endBatch(db::Dataset& sheet);
 
     FieldRef marks_[kControlPointCount];  // by control point, as kMarkFields
     FieldRef calc_[10];
@@ -83,6 +118,10 @@ class ComputedFields {
         sessiya_{"sessiya"};
     FieldRef pole_{"pole_mark_mag"}, formula_{"formula"}, max_{"max"};
     std::vector<FieldRef> byPole_;  // the sheet's fields named by control-point rows
+    FormulaResults results_;
+    int held_ = 0;  // batches begun and not ended
+    db::Dataset* holdingRow_ = nullptr;
+    std::vector<db::Value> heldOutputs_, heldInputs_;
 };
 
 inline constexpr const char* kTooManyFormulasMessage =

@@ -4,6 +4,7 @@
 #include "data/GradingIds.h"
 #include "data/LoginContext.h"
 #include "data/MarkSheetRecord.h"
+#include "data/MinimumShare.h"
 #include "data/TDM_ZOL_3.h"
 #include "db/Error.h"
 #include "ui/MessageService.h"
@@ -12,19 +13,18 @@ namespace data {
 
 namespace {
 
-// The minimum-share rule: every control point but the extra one needs 61 % of its
-// maximum; false when one of the row's marks falls short.
+// The minimum-share rule on the row being saved: false when one of its marks falls short.
+// A rule row naming a field the sheet does not have is passed over.
 bool minimumShareHolds(db::Dataset& sheet, db::Dataset& rules) {
     if (!rules.active()) return true;
     const db::Bookmark at = rules.bookmark();
     bool holds = true;
     for (rules.first(); !rules.eof() && holds; rules.next()) {
         const std::string pole = rules.field("pole_mark_mag").asString();
-        if (pole.empty() || db::foldCase(pole) == "dop" || db::foldCase(pole) == "ball1") continue;
+        if (!countsForMinimumShare(pole)) continue;
         db::Field* mark = sheet.findField(pole);
         if (!mark) continue;
-        const double max = static_cast<double>(rules.field("max").asInteger());
-        if (max * 61 / 100 > mark->asDouble()) holds = false;
+        if (belowMinimumShare(rules.field("max").asDouble(), mark->asDouble())) holds = false;
     }
     if (rules.bookmarkValid(at)) rules.gotoBookmark(at);
     return holds;
@@ -44,6 +44,9 @@ void TDM_ZOL_3::ADO_SP_SortBeforePost(db::Dataset& sheet) {
         sheet.cancel();
         throw db::Abort();
     }
+    // The stamps go in as one change: the computed fields are worked out once, after the
+    // last of them, not again for each.
+    ComputedFields::Batch batch(computedFields_, sheet);
     const LoginContext& login = loginContext();
     sheet.field("id_teacher").setValue(db::Value(std::int64_t{login.TeacherId}));
     const db::Value total = sheet.field("ball1").value();
@@ -55,7 +58,6 @@ void TDM_ZOL_3::ADO_SP_SortBeforePost(db::Dataset& sheet) {
             if (c.IsStream == 0)
                 sheet.field("id_group").setValue(db::Value(db::toInteger(c.group)));
             if (c.RuleId != -1) sheet.field("id_ebe_var").setValue(db::Value(c.RuleId));
-            sheet.field("id_teacher").setValue(db::Value(std::int64_t{login.TeacherId}));
             const std::string number = SheetNumber(c);
             if (sheet.field("p35").asString() != number)
                 sheet.field("p35").setValue(db::Value(number));
@@ -74,6 +76,7 @@ void TDM_ZOL_3::ADO_SP_SortBeforePost(db::Dataset& sheet) {
     }
     if (controls_) controls_->setSelectionListsEnabled(true);
     sheet.field("QOR_Update").setValue(db::Value(login.ServerDate));
+    batch.finish();
 }
 
 namespace {

@@ -38,6 +38,7 @@ TDM_ZOL_3::TDM_ZOL_3() {
 
 TDM_ZOL_3::~TDM_ZOL_3() {
     // Closing the connection closes the sheet; the window its handlers reach may be gone.
+    if (History) History->Detach();
     removeMarkSheetHandlers();
     ADO_ZOL.close();
 }
@@ -148,30 +149,6 @@ void TDM_ZOL_3::createDatasets() {
               {"ADOQ_individualPermissPotok", &ADOQ_individualPermissPotok},
               {"ADOQ_Potok", &ADOQ_Potok},
               {"ADO_SP_Sort", &ADO_SP_Sort}};
-
-    sources_ = {{"DS_estimation", &ADOQ_estimation},
-                {"DS_Examination", &ADOQ_Examination},
-                {"DS_Semestr", &ADOTSemestr},
-                {"DS_f_est", &ADOT_f_est},
-                {"DS_T_fio", &ADOQ_t_fio},
-                {"DS_s_fio", &ADOQ_s_fio},
-                {"DataSource1", &ADOQuery1},
-                {"DS_Year", &ADOQ_Year},
-                {"DS_g_sem", &ADOQ_g_sem},
-                {"DS_discipline", &ADOQ_Discipline},
-                {"DataSource2", &ADOQ_Vremennyi},
-                {"DS_group", &ADOQ_group},
-                {"DS_Kafedra", &ADOQ_Kafedra},
-                {"DS_g_s", &ADOQ_g_s},
-                {"DS_Group_F_educ", &ADOQ_Group_F_educ},
-                {"DS_f_est2", &ADOQ_f_est2},
-                {"DS_est_config", &ADOQ_est_config},
-                {"DS_EstimationOther", &ADOQ_EstimationOther},
-                {"DS_poseshal", &ADOQ_poseshal},
-                {"DS_est_config2", &ADOQ_est_config2},
-                {"DS_individualPermissPotok", &ADOQ_individualPermissPotok},
-                {"DS_Potok", &ADOQ_Potok},
-                {"DS_SP_Sort", &ADO_SP_Sort}};
 }
 
 void TDM_ZOL_3::declareMarkSheet() {
@@ -221,20 +198,6 @@ db::Dataset* TDM_ZOL_3::dataset(const std::string& name) const {
     if (key == "adoq_exam") return ADOQ_Exam.get();
     if (key == "adoq_estim") return ADOQ_Estim.get();
     return nullptr;
-}
-
-const DataSource* TDM_ZOL_3::dataSource(const std::string& name) const {
-    const std::string key = db::foldCase(name);
-    for (const DataSource& s : sources_) {
-        if (db::foldCase(s.name()) == key) return &s;
-    }
-    return nullptr;
-}
-
-std::vector<std::string> TDM_ZOL_3::datasetNames() const {
-    std::vector<std::string> names;
-    for (const auto& entry : named_) names.push_back(entry.first);
-    return names;
 }
 
 void TDM_ZOL_3::setEditing(bool editing) {
@@ -289,6 +252,14 @@ void TDM_ZOL_3::ADO_SP_SortCalcFields(db::Dataset& sheet) {
     computedFields_.calculate(sheet,
                               {Parser1, ADOQ_est_config, GradeBands, ids, assessmentClassOf(ids),
                                view_ && view_->markGridHasDataset()});
+}
+
+bool TDM_ZOL_3::CheckTypedMark(const std::string& field, const std::string& title,
+                               std::string& text, int admissionStrict,
+                               const MarkEntryRules::Tell& tell) {
+    return markEntryRules_.check({ADO_SP_Sort, ADOQ_est_config, ADOQ_Exec_temp, ADOQ_VuzDefaults,
+                                  GradeBands, Parser1, computedFields_, admissionStrict},
+                                 field, title, text, tell);
 }
 
 void TDM_ZOL_3::ADO_SP_SortBeforeInsert(db::Dataset&) {

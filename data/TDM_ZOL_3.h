@@ -7,13 +7,14 @@
 
 #include "data/AssessmentClass.h"
 #include "data/ComputedFields.h"
-#include "data/DataSource.h"
 #include "data/EditingControls.h"
 #include "data/GradeBands.h"
+#include "data/MarkEntryRules.h"
 #include "data/MarkSheetView.h"
 #include "db/Connection.h"
 #include "db/Dataset.h"
 #include "formula/TParser.h"
+#include "history/TADOUpdateHistoryExec.h"
 
 namespace data {
 
@@ -41,10 +42,9 @@ class TDM_ZOL_3 {
     void setMarkSheetView(MarkSheetView* view) { view_ = view; }
     MarkSheetView* markSheetView() const { return view_; }
 
-    // The dataset or data source of that name (case ignored); nullptr when none.
+    // The dataset of that name (case ignored); nullptr when none. The mark sheet's lookup
+    // fields name their datasets so.
     db::Dataset* dataset(const std::string& name) const;
-    const DataSource* dataSource(const std::string& name) const;
-    std::vector<std::string> datasetNames() const;
 
     db::Connection ADO_ZOL;
 
@@ -137,6 +137,28 @@ class TDM_ZOL_3 {
     // calculation.
     void ADO_SP_SortCalcFields(db::Dataset&);
 
+    // The change history of the mark sheet: the recorder stands in front of the module's
+    // save and delete steps, its change and deletion writers turn what it describes into
+    // QOR_LOG rows and history::ExecuteStatements runs them on ADOQ_Exec once the row is
+    // saved or deleted. Bound here once per sign-in (while it is attached a second call
+    // changes nothing); the recorder lets go when the module ends.
+    void AttachHistory();
+    std::unique_ptr<history::TADOUpdateHistoryExec> History;
+    // The workstation's name every history row carries, read when the history is attached.
+    std::string ComputerName;
+    // The wording of one field's change in the history.
+    static constexpr const char* kChangeTemplate =
+        "Поле \"<?>\" изменило значение \"<old>\" на \"<new>\".";
+
+    // The check of a mark typed into the column of `field` (titled `title`) on the row of
+    // ADO_SP_Sort being edited (see MarkEntryRules): each refusal's text goes to `tell`;
+    // true when the value must not be written. admissionStrict is the institution's
+    // setting that no value at all is taken from a student without admission.
+    bool CheckTypedMark(const std::string& field, const std::string& title, std::string& text,
+                        int admissionStrict, const MarkEntryRules::Tell& tell);
+    // How many times a formula of the rule was worked out in this run.
+    std::uint64_t FormulaEvaluations() const { return computedFields_.results().evaluations(); }
+
   private:
     void createDatasets();
     void declareMarkSheet();
@@ -151,8 +173,8 @@ class TDM_ZOL_3 {
     EditingControls* controls_ = nullptr;
     MarkSheetView* view_ = nullptr;
     ComputedFields computedFields_;
+    MarkEntryRules markEntryRules_;
     std::vector<std::pair<std::string, db::Dataset*>> named_;
-    std::vector<DataSource> sources_;
 };
 
 }  // namespace data

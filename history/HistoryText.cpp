@@ -3,6 +3,8 @@
 #include <QDate>
 #include <QLocale>
 
+#include "values/SqlText.h"
+
 namespace history {
 
 std::string QuoteOnce(const std::string& s) {
@@ -13,16 +15,6 @@ std::string QuoteTwice(const std::string& s) {
     return QuoteOnce(QuoteOnce(s));
 }
 
-std::string DoubleApostrophes(const std::string& s) {
-    std::string out;
-    out.reserve(s.size());
-    for (char c : s) {
-        out += c;
-        if (c == '\'') out += '\'';
-    }
-    return out;
-}
-
 std::string FieldSqlText(const db::Field& field) {
     std::string text = field.asString();
     if (text.empty()) return "NULL";
@@ -31,7 +23,7 @@ std::string FieldSqlText(const db::Field& field) {
         case db::Type::DateTime:
             return QuoteTwice(text);
         case db::Type::Text:
-            return QuoteTwice(DoubleApostrophes(text));
+            return QuoteTwice(values::doubledApostrophes(text));
         default:
             return text;
     }
@@ -50,7 +42,7 @@ std::string FieldChangeText(const db::Field& field, Side side) {
                 .toStdString();
         }
         case db::Type::Text:
-            return DoubleApostrophes(text);
+            return values::doubledApostrophes(text);
         default:
             return text;
     }

@@ -14,8 +14,6 @@ namespace history {
 std::string QuoteOnce(const std::string& s);
 // QuoteOnce applied twice: two apostrophes, s, two apostrophes.
 std::string QuoteTwice(const std::string& s);
-// Every apostrophe of s doubled, for text that goes into a T-SQL string literal.
-std::string DoubleApostrophes(const std::string& s);
 
 // A field's current value for a deleted record's description: "NULL" when empty;
 // floating-point and date-time values within doubled apostrophes; text with its

@@ -1,9 +1,9 @@
 #pragma once
 
-// What the main window binds to the recorder's events: the change writer and the
+// What the data module binds to the recorder's events: the change writer and the
 // deletion writer, each turning a description into one INSERT for QOR_LOG, and
-// ExecuteStatements, which runs them; and the workstation's name and address that
-// every history row carries.
+// ExecuteStatements, which runs them; and the workstation's name that every history row
+// carries (its address is ui::AddressWatcher's, kept in memory).
 
 #include <string>
 #include <vector>
@@ -42,8 +42,5 @@ void ExecuteStatements(db::Dataset& exec, const std::vector<std::string>& statem
 // The workstation's computer name as the operating system gives it, at most 100
 // characters.
 std::string WorkstationComputerName();
-// The workstation's own IPv4 address in dotted form: the first one of an interface that
-// is up and not the loopback, else 127.0.0.1.
-std::string LocalIpAddress();
 
 }  // namespace history

@@ -1,4 +1,4 @@
-#include "BatchScript.h"
+#include "server/BatchScript.h"
 
 namespace server {
 

@@ -1,6 +1,6 @@
-#include "Lexer.h"
+#include "server/Lexer.h"
 
-#include "Engine.h"
+#include "server/Engine.h"
 
 namespace server {
 

@@ -1,13 +1,13 @@
 // The parser's entry points, reserved words and object names, and its statements: control
 // flow, INSERT, UPDATE, DELETE, EXEC, DECLARE, SET, CREATE and DROP.
 
-#include "Parser.h"
+#include "server/Parser.h"
 
 #include <algorithm>
 #include <array>
 
-#include "Engine.h"
-#include "ParserInternal.h"
+#include "server/Engine.h"
+#include "server/ParserInternal.h"
 
 namespace server {
 

@@ -6,8 +6,8 @@
 
 #include <string_view>
 
-#include "Ast.h"
-#include "Lexer.h"
+#include "server/Ast.h"
+#include "server/Lexer.h"
 
 namespace server {
 

@@ -1,7 +1,7 @@
 // The parser's expressions, by precedence from OR down to the primaries (literals,
 // names, CAST/CONVERT, date functions, calls, CASE), and type names.
 
-#include "ParserInternal.h"
+#include "server/ParserInternal.h"
 
 namespace server::parser_internal {
 

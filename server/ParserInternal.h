@@ -9,10 +9,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Ast.h"
-#include "Engine.h"
-#include "Lexer.h"
-#include "Parser.h"
+#include "server/Ast.h"
+#include "server/Engine.h"
+#include "server/Lexer.h"
+#include "server/Parser.h"
 
 namespace server::parser_internal {
 

@@ -9,7 +9,7 @@
 // so that costs about as much as the text it covers. Every text parses exactly as it
 // would be read afresh, only without reading the same failure twice.
 
-#include "ParserInternal.h"
+#include "server/ParserInternal.h"
 
 namespace server::parser_internal {
 

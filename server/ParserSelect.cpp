@@ -1,7 +1,7 @@
 // The parser's SELECT: compound selects and ORDER BY, select cores with TOP and the
 // select list, and the FROM clause's tables, derived tables, functions and joins.
 
-#include "ParserInternal.h"
+#include "server/ParserInternal.h"
 
 namespace server::parser_internal {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "Ast.h"
-#include "Engine.h"
+#include "server/Ast.h"
+#include "server/Engine.h"
 
 namespace server {
 

@@ -1,4 +1,4 @@
-#include "Registry.h"
+#include "server/Registry.h"
 
 #include "values/TextFold.h"
 

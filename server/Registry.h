@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Engine.h"
+#include "server/Engine.h"
 
 struct sqlite3;
 

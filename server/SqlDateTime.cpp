@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "SqlFunctions.h"
+#include "server/SqlFunctions.h"
 #include "values/DateTimeText.h"
 
 namespace server {

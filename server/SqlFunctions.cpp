@@ -1,4 +1,4 @@
-#include "SqlFunctions.h"
+#include "server/SqlFunctions.h"
 
 #include <sqlite3.h>
 
@@ -12,7 +12,7 @@
 #include <limits>
 #include <vector>
 
-#include "Parser.h"
+#include "server/Parser.h"
 #include "values/DateTimeText.h"
 #include "values/TextFold.h"
 

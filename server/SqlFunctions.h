@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "Engine.h"
+#include "server/Engine.h"
 
 struct sqlite3;
 

@@ -1,7 +1,7 @@
 // Opening a database and its logins, the engine's life, what it knows of the schema and
 // the cache of translated batches.
 
-#include "SqliteEngine.h"
+#include "server/SqliteEngine.h"
 
 #include <sqlite3.h>
 
@@ -11,8 +11,8 @@
 #include <functional>
 #include <random>
 
-#include "Sha256.h"
-#include "SqliteEngineInternal.h"
+#include "server/Sha256.h"
+#include "server/SqliteEngineInternal.h"
 #include "values/TextFold.h"
 
 namespace server {

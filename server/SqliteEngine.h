@@ -14,11 +14,11 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "Engine.h"
-#include "Program.h"
-#include "Registry.h"
-#include "SqlFunctions.h"
-#include "Translator.h"
+#include "server/Engine.h"
+#include "server/Program.h"
+#include "server/Registry.h"
+#include "server/SqlFunctions.h"
+#include "server/Translator.h"
 
 struct sqlite3;
 struct sqlite3_stmt;

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "SqliteEngine.h"
+#include "server/SqliteEngine.h"
 #include "values/TextFold.h"
 
 namespace server {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "Parser.h"
-#include "SqliteEngine.h"
-#include "SqliteEngineInternal.h"
-#include "ValueText.h"
+#include "server/Parser.h"
+#include "server/SqliteEngine.h"
+#include "server/SqliteEngineInternal.h"
+#include "server/ValueText.h"
 #include "values/TextFold.h"
 
 namespace server {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "Parser.h"
-#include "SqliteEngine.h"
-#include "SqliteEngineInternal.h"
+#include "server/Parser.h"
+#include "server/SqliteEngine.h"
+#include "server/SqliteEngineInternal.h"
 #include "values/DateTimeText.h"
 #include "values/TextFold.h"
 

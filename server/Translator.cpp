@@ -1,13 +1,13 @@
 // The printer's entry points and its statements: batch and control flow, variables and
 // SET options, INSERT, UPDATE, DELETE, EXEC and CREATE TABLE.
 
-#include "Translator.h"
+#include "server/Translator.h"
 
 #include <algorithm>
 #include <set>
 
-#include "Parser.h"
-#include "TranslatorInternal.h"
+#include "server/Parser.h"
+#include "server/TranslatorInternal.h"
 #include "values/TextFold.h"
 
 namespace server {

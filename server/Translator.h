@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "Ast.h"
-#include "Program.h"
+#include "server/Ast.h"
+#include "server/Program.h"
 
 namespace server {
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "TranslatorInternal.h"
+#include "server/TranslatorInternal.h"
 
 namespace server::translator_internal {
 

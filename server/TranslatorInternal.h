@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "Parser.h"
-#include "Translator.h"
+#include "server/Parser.h"
+#include "server/Translator.h"
 #include "values/TextFold.h"
 
 namespace server::translator_internal {

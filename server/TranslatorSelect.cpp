@@ -4,7 +4,7 @@
 #include <map>
 #include <set>
 
-#include "TranslatorInternal.h"
+#include "server/TranslatorInternal.h"
 
 namespace server::translator_internal {
 

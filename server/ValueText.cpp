@@ -1,4 +1,4 @@
-#include "ValueText.h"
+#include "server/ValueText.h"
 
 #include <cstdio>
 

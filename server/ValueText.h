@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "Engine.h"
+#include "server/Engine.h"
 
 namespace server {
 

@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "data/Admission.h"
+
 namespace sheet {
 
 namespace {
@@ -45,7 +47,7 @@ constexpr int kLastFixedColumn = 6;  // control points come after it
 
 QColor cellColour(const CellColourInput& in) {
     QColor colour = in.chosen;
-    if (in.admission != QStringLiteral("д") && in.column == kAdmissionColumn)
+    if (in.column == kAdmissionColumn && !data::isAdmitted(in.admission.toStdString()))
         colour = QColor(255, 221, 221);
     if (whole(in.estimation) == kNotStudyingId) {
         // A selected cell keeps the selection's colour, so the selection stays visible.

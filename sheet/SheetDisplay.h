@@ -15,7 +15,7 @@ namespace sheet {
 struct CellColourInput {
     QColor chosen;         // the background the grid component picked for the cell
     QColor selection;      // the component's colour for selected cells
-    QString admission;     // primech of the row: "д" when the student is admitted
+    QString admission;     // primech of the row (data::isAdmitted tells)
     db::Value estimation;  // id_estimation of the row
     db::Value canEdit;     // CanEdit of the row
     int column = -1;       // the column's index in the grid

@@ -5,10 +5,9 @@
 #include <memory>
 
 #include "data/TDM_ZOL_3.h"
-#include "history/TADOUpdateHistoryExec.h"
 #include "sheet/SheetStatements.h"
-#include "signin/AddressWatcher.h"
 #include "signin/TForm8.h"
+#include "ui/AddressWatcher.h"
 #include "ui/Application.h"
 #include "ui/DataGrid.h"
 #include "ui/DataGridColumn.h"
@@ -29,7 +28,7 @@ TForm2::TForm2(data::TDM_ZOL_3& dm, const QString& programFolder, QWidget* paren
     setUpDisplay();
     connectCommands();
     connect(SpeedButton2, &QToolButton::clicked, this, &TForm2::SpeedButton2Click);
-    IdIPWatch1 = new signin::AddressWatcher(true, this);
+    IdIPWatch1 = new ui::AddressWatcher(true, this);
 
     bool signedIn = false;
     {
@@ -43,7 +42,7 @@ TForm2::TForm2(data::TDM_ZOL_3& dm, const QString& programFolder, QWidget* paren
     // This sign-in's own answer decides, not the application's end flag: that one stays
     // set once any window of the process asked to end.
     if (signedIn) {
-        createHistoryRecorder();
+        dm_.AttachHistory();
         db::Dataset& exec = dm_.ADOQ_Exec;
         exec.close();
         exec.setSql(statements::kAdmissionStrict);
@@ -60,8 +59,6 @@ TForm2::TForm2(data::TDM_ZOL_3& dm, const QString& programFolder, QWidget* paren
 }
 
 TForm2::~TForm2() {
-    // The data module outlives the window: its sheet gets its own handlers back.
-    if (History) History->Detach();
     if (dm_.editingControls() == this) dm_.setEditingControls(nullptr);
     if (dm_.markSheetView() == this) dm_.setMarkSheetView(nullptr);
 }

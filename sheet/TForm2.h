@@ -13,8 +13,6 @@
 #include "data/MarkSheetView.h"
 #include "data/SheetChoice.h"
 #include "db/Values.h"
-#include "formula/TParser.h"
-#include "history/HistoryWriters.h"
 #include "structure/StructureEditorHost.h"
 #include "ui/DataGrid.h"
 
@@ -36,19 +34,14 @@ class TDM_ZOL_3;
 namespace gridevents {
 class TKXDBGridEvents;
 }
-namespace history {
-class TADOUpdateHistoryExec;
-}
-namespace signin {
-class AddressWatcher;
-class TForm4;
-}  // namespace signin
 namespace ui {
+class AddressWatcher;
 class DataGrid;
 class DataGridColumn;
 class DataSource;
 class LookupComboBox;
 class LookupListBox;
+class TForm4;
 }  // namespace ui
 
 namespace sheet {
@@ -61,10 +54,10 @@ class SheetExportCommands;
 // The implementation is split by concern: TForm2.cpp (creation), TForm2Layout.cpp (the
 // controls), TForm2Cascade.cpp (the selection lists), TForm2Loading.cpp (the sheet's columns and
 // rows), TForm2GridEvents.cpp (the mark grid's behaviour component), TForm2MarkEntry.cpp (the
-// check of every typed mark), TForm2Saving.cpp (the change history and the save button),
-// TForm2Display.cpp (cell colours, status bar, report button, quotation), TForm2Commands.cpp
-// (the grade menu and the date for all), SheetExportCommands.cpp (print and export); the
-// statements it sends are built in SheetStatements.cpp.
+// check of every typed mark), TForm2Saving.cpp (the save button; the data module keeps the change
+// history), TForm2Display.cpp (cell colours, status bar, report button, quotation),
+// TForm2Commands.cpp (the grade menu and the date for all), SheetExportCommands.cpp (print and
+// export); the statements it sends are built in SheetStatements.cpp.
 class TForm2 : public QMainWindow,
                public data::EditingControls,
                public data::MarkSheetView,
@@ -147,17 +140,9 @@ class TForm2 : public QMainWindow,
     data::SheetChoice Choice;
     int GradeColumnIndex = -1;  // the "Оценка" column
     int AdmissionStrict = 0;    // id_field of the defaults row 23, read at creation
-    QString ComputerName;       // the workstation's name, for the change log
     // The workstation's local address, watched from creation; its history goes to
     // iphist.dat when the window is destroyed.
-    signin::AddressWatcher* IdIPWatch1;
-    // The change history of the mark sheet, attached right after sign-in.
-    std::unique_ptr<history::TADOUpdateHistoryExec> History;
-    // The parser the mark check computes the new total with.
-    formula::TParser ParserMainForm;
-    // The wording of one field's change in the history.
-    static constexpr const char* kChangeTemplate =
-        "Поле \"<?>\" изменило значение \"<old>\" на \"<new>\".";
+    ui::AddressWatcher* IdIPWatch1;
     // The question of the date for all, with the date as the workstation writes it short.
     static QString dateForAllQuestion(const QDate& date);
     // The current date and time of the date check; a test may stop the clock.
@@ -172,8 +157,6 @@ class TForm2 : public QMainWindow,
     void DBLookupComboBox9Click();
     void DBLookupComboBox3Click();
     void ComboBox1Change();
-    // Runs each statement as a command, in order; an error stops the list.
-    void ExecuteStatements(const std::vector<std::string>& statements);
     // The check of a mark typed into a control point's cell (every such column's
     // update check).
     void KXDBGridEh1Columns7UpdateData(ui::DataGridColumn& column, QString& text, db::Value& value,
@@ -216,8 +199,6 @@ class TForm2 : public QMainWindow,
     void closeEvent(QCloseEvent* event) override;
 
   private:
-    void createHistoryRecorder();
-    history::HistoryAuthor historyAuthor() const;
     void buildControls();
     void buildGrid(QWidget* parent);
     void buildSelectionArea(QWidget* area);
@@ -242,7 +223,7 @@ class TForm2 : public QMainWindow,
     void openSheetForms(bool stream);
 
     data::TDM_ZOL_3& dm_;
-    QPointer<signin::TForm4> loadingNotice_;
+    QPointer<ui::TForm4> loadingNotice_;
 };
 
 }  // namespace sheet

@@ -13,6 +13,7 @@
 #include <exception>
 #include <functional>
 
+#include "data/Admission.h"
 #include "data/LoginContext.h"
 #include "data/MarkFields.h"
 #include "data/TDM_ZOL_3.h"
@@ -20,11 +21,11 @@
 #include "sheet/CurrentRow.h"
 #include "sheet/SheetStatements.h"
 #include "sheet/TForm2.h"
-#include "signin/TForm4.h"
 #include "ui/Application.h"
 #include "ui/DataGrid.h"
 #include "ui/LookupComboBox.h"
 #include "ui/MessageService.h"
+#include "ui/TForm4.h"
 #include "values/DateTimeText.h"
 
 namespace sheet {
@@ -136,14 +137,14 @@ void TForm2::SpeedButton1Click() {
     // A typed entry still in its cell editor belongs to its row before the run moves on.
     if (!KXDBGridEh1->commitEditor()) return;
 
-    QPointer<signin::TForm4> notice = new signin::TForm4(this);
+    QPointer<ui::TForm4> notice = new ui::TForm4(this);
     notice->Label1->setText(QStringLiteral("Идёт обновление, подождите..."));
     notice->show();
     notice->repaint();
     sheet.disableControls();
     struct Finish {
         db::Dataset& sheet;
-        QPointer<signin::TForm4>& notice;
+        QPointer<ui::TForm4>& notice;
         ~Finish() {
             if (sheet.controlsDisabled()) sheet.enableControls();
             if (notice) notice->close();
@@ -158,7 +159,7 @@ void TForm2::SpeedButton1Click() {
         try {
             const db::Bookmark start = sheet.bookmark();
             for (sheet.first(); !sheet.eof(); sheet.next()) {
-                if (sheet.field("primech").asString() != "д") continue;
+                if (!data::isAdmitted(sheet.field("primech").asString())) continue;
                 dating = true;
                 sheet.edit();
                 sheet.field("p36").setValue(date);

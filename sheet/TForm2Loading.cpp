@@ -13,13 +13,13 @@
 #include "sheet/CurrentRow.h"
 #include "sheet/SheetStatements.h"
 #include "sheet/TForm2.h"
-#include "signin/TForm4.h"
 #include "ui/Application.h"
 #include "ui/DataGrid.h"
 #include "ui/DataGridColumn.h"
 #include "ui/DataSource.h"
 #include "ui/LookupComboBox.h"
 #include "ui/LookupListBox.h"
+#include "ui/TForm4.h"
 
 namespace sheet {
 
@@ -101,7 +101,7 @@ void TForm2::ComboBox1Change() {
     grid->setEnabled(!dm_.SheetNotReady);
 
     if (!loadingNotice_) {
-        loadingNotice_ = new signin::TForm4(this);
+        loadingNotice_ = new ui::TForm4(this);
         loadingNotice_->setAttribute(Qt::WA_DeleteOnClose);
         loadingNotice_->show();
         loadingNotice_->setFocus();
@@ -232,14 +232,6 @@ void TForm2::closeEvent(QCloseEvent* event) {
         }
     }
     QMainWindow::closeEvent(event);
-}
-
-void TForm2::ExecuteStatements(const std::vector<std::string>& statements) {
-    for (const std::string& statement : statements) {
-        dm_.ADOQ_Exec.close();
-        dm_.ADOQ_Exec.setSql(statement);
-        dm_.ADOQ_Exec.execSql();
-    }
 }
 
 }  // namespace sheet

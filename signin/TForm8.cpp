@@ -23,7 +23,6 @@
 #include "data/LoginContext.h"
 #include "data/TDM_ZOL_3.h"
 #include "db/Dataset.h"
-#include "signin/AddressWatcher.h"
 #include "signin/BootstrapFile.h"
 #include "signin/BuildDate.h"
 #include "signin/Codec.h"
@@ -31,6 +30,7 @@
 #include "signin/ProgressBarProgress.h"
 #include "signin/SignInPictures.h"
 #include "signin/UserCheck.h"
+#include "ui/AddressWatcher.h"
 #include "ui/Application.h"
 #include "ui/MessageService.h"
 
@@ -104,7 +104,7 @@ TForm8::TForm8(data::TDM_ZOL_3& dm, QWidget* mainWindow, const QString& programF
 
     IdIPWatch1 = new QTimer(this);
     IdIPWatch1->setObjectName(QStringLiteral("IdIPWatch1"));
-    localAddress_ = AddressWatcher::currentAddress();
+    localAddress_ = ui::AddressWatcher::currentAddress();
     connect(IdIPWatch1, &QTimer::timeout, this, &TForm8::IdIPWatch1StatusChanged);
     IdIPWatch1->start(1000);
 }
@@ -249,7 +249,7 @@ void TForm8::showStatus(const QString& first, const QString& second) {
 }
 
 void TForm8::IdIPWatch1StatusChanged() {
-    localAddress_ = AddressWatcher::currentAddress();
+    localAddress_ = ui::AddressWatcher::refreshAddress();
 }
 
 void TForm8::SpeedButton1Click() {

@@ -1,13 +1,12 @@
 #include "signin/UserCheck.h"
 
 #include "signin/Codec.h"
+#include "values/SqlText.h"
 
 namespace signin {
 
 QString sqlLiteral(const QString& text) {
-    QString doubled = text;
-    doubled.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QLatin1Char('\'') + doubled + QLatin1Char('\'');
+    return QString::fromStdString(values::sqlTextLiteral(text.toStdString()));
 }
 
 QString connectionString(const QString& login, const QString& password, const QString& catalog,

@@ -19,6 +19,7 @@
 #include "db/Dataset.h"
 #include "history/HistoryWriters.h"
 #include "history/TADOUpdateHistoryExec.h"
+#include "ui/AddressWatcher.h"
 
 namespace {
 
@@ -126,11 +127,17 @@ void SaveWithHistoryVsBare(benchmark::State& state) {
 }
 BENCHMARK(SaveWithHistoryVsBare)->Unit(benchmark::kMicrosecond);
 
-// The workstation's address is looked up for each history row; this is its share.
-void LocalIpAddress(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(history::LocalIpAddress());
+// The workstation's address: looked up by its rule (once, and at each watcher's check)
+// and read from memory by every history row.
+void LookUpAddress(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(ui::AddressWatcher::lookUpAddress());
 }
-BENCHMARK(LocalIpAddress)->Unit(benchmark::kMicrosecond);
+BENCHMARK(LookUpAddress)->Unit(benchmark::kMicrosecond);
+
+void KeptAddress(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(ui::AddressWatcher::currentAddress());
+}
+BENCHMARK(KeptAddress)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

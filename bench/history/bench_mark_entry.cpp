@@ -3,8 +3,8 @@
 // cap of 100) and saved by the save button with the save rules and three history rows
 // (the mark, the day it was given, the total), next to the bare write-back of the same
 // mark by the sheet's dataset with no check, no save rules and no history. Both run in
-// turn in one run on one database; the counters give each median in milliseconds and
-// their ratio.
+// turn in one run on one database; the counters give each median in milliseconds, their
+// ratio, and how many times the rule's formulas were worked out per typed mark.
 
 #include <benchmark/benchmark.h>
 
@@ -54,13 +54,18 @@ struct DemoWindow : benchsheet::Window {
 
     // The exam mark typed, checked and saved: 20 and 21 in turn (a total of 75 or 76,
     // хор both), so each save changes the mark, the day it was given and the total.
-    double typeAndSave(int n) {
+    double typeAndSave(int n) { return typeAndSave(QString::number(20 + n % 2)); }
+    double typeAndSaveMark(int mark) { return typeAndSave(QString::number(mark)); }
+    double typeAndSave(const QString& mark) {
         db::Dataset& sheet = dm.ADO_SP_Sort;
+        const std::uint64_t evaluated = dm.FormulaEvaluations();
         const auto start = Clock::now();
-        if (!form->KXDBGridEh1->commitCell(sheet.currentRow(), column, QString::number(20 + n % 2)))
+        if (!form->KXDBGridEh1->commitCell(sheet.currentRow(), column, mark))
             throw std::runtime_error("the mark was refused: " + messages);
         form->SpeedButton2Click();
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        evaluations += dm.FormulaEvaluations() - evaluated;
+        ++typed;
         if (!messages.empty() || sheet.state() != db::DatasetState::Browse)
             throw std::runtime_error("the save failed: " + messages);
         return ms;
@@ -101,6 +106,9 @@ struct DemoWindow : benchsheet::Window {
     }
 
     int column = -1;
+    // The rule's formulas worked out while marks were typed, checked and saved.
+    std::uint64_t evaluations = 0;
+    std::uint64_t typed = 0;
     db::DateTime dayBefore = db::makeDateTime(2026, 1, 10, 10);
 };
 
@@ -112,6 +120,7 @@ double median(std::vector<double> v) {
 
 void MarkTypedCheckedSavedVsBareWriteBack(benchmark::State& state) {
     DemoWindow w;
+    w.evaluations = w.typed = 0;
     std::vector<double> saved, bare;
     const std::int64_t rowsBefore = w.historyRows();
     int n = 0;
@@ -125,6 +134,14 @@ void MarkTypedCheckedSavedVsBareWriteBack(benchmark::State& state) {
     state.counters["ratio"] = b > 0 ? s / b : 0;
     state.counters["history_rows_per_save"] =
         static_cast<double>(w.historyRows() - rowsBefore) / static_cast<double>(saved.size());
+    // The marks above (20, 21 and the bare write's 25) come back in turn, and their
+    // formulas' values are kept: count on marks the row has not held yet. The demo rule has two
+    // formulas, the admission rating M1+M2 and the total, so each worked out once per typed mark
+    // is 2.
+    w.evaluations = w.typed = 0;
+    for (int mark = 26; mark <= 40; ++mark) w.typeAndSaveMark(mark);
+    state.counters["formula_evaluations_per_mark"] =
+        static_cast<double>(w.evaluations) / static_cast<double>(w.typed);
 }
 BENCHMARK(MarkTypedCheckedSavedVsBareWriteBack)->Unit(benchmark::kMicrosecond);
 

@@ -1,8 +1,8 @@
-#include "Contract.h"
+#include "server/qor/Contract.h"
 
 #include <mutex>
 
-#include "SqlRows.h"
+#include "server/qor/SqlRows.h"
 
 namespace server::qor {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "Registry.h"
+#include "server/Registry.h"
 
 namespace server::qor {
 

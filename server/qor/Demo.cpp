@@ -1,4 +1,4 @@
-#include "Demo.h"
+#include "server/qor/Demo.h"
 
 #include <sqlite3.h>
 
@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "Contract.h"
-#include "ModulFields.h"
-#include "QorScripts.h"
-#include "SqliteEngine.h"
+#include "server/SqliteEngine.h"
+#include "server/qor/Contract.h"
+#include "server/qor/ModulFields.h"
+#include "server/qor/QorScripts.h"
 
 namespace server::qor {
 

@@ -1,7 +1,7 @@
 // Grading rules: the rule rows of a sheet form, the sheet forms on offer, new rules.
 
-#include "Contract.h"
-#include "SqlRows.h"
+#include "server/qor/Contract.h"
+#include "server/qor/SqlRows.h"
 
 namespace server::qor {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cctype>
 
-#include "Contract.h"
-#include "ModulFields.h"
-#include "SqlRows.h"
+#include "server/qor/Contract.h"
+#include "server/qor/ModulFields.h"
+#include "server/qor/SqlRows.h"
 
 namespace server::qor {
 

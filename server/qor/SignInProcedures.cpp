@@ -2,8 +2,8 @@
 
 #include <cctype>
 
-#include "Contract.h"
-#include "SqlRows.h"
+#include "server/qor/Contract.h"
+#include "server/qor/SqlRows.h"
 
 namespace server::qor {
 

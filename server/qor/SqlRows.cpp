@@ -1,4 +1,4 @@
-#include "SqlRows.h"
+#include "server/qor/SqlRows.h"
 
 #include <sqlite3.h>
 

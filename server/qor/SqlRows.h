@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Engine.h"
+#include "server/Engine.h"
 
 struct sqlite3;
 

@@ -91,38 +91,6 @@ TEST(DataModule, EveryDatasetCarriesItsTextAtCreationAndNothingIsOpen) {
     EXPECT_FALSE(dm.SheetNotReady);
 }
 
-TEST(DataModule, DataSourcesShowTheirDatasets) {
-    data::TDM_ZOL_3 dm;
-    const std::vector<std::pair<const char*, db::Dataset*>> sources = {
-        {"DS_estimation", &dm.ADOQ_estimation},
-        {"DS_Examination", &dm.ADOQ_Examination},
-        {"DS_Semestr", &dm.ADOTSemestr},
-        {"DS_f_est", &dm.ADOT_f_est},
-        {"DS_T_fio", &dm.ADOQ_t_fio},
-        {"DS_s_fio", &dm.ADOQ_s_fio},
-        {"DataSource1", &dm.ADOQuery1},
-        {"DS_Year", &dm.ADOQ_Year},
-        {"DS_g_sem", &dm.ADOQ_g_sem},
-        {"DS_discipline", &dm.ADOQ_Discipline},
-        {"DataSource2", &dm.ADOQ_Vremennyi},
-        {"DS_group", &dm.ADOQ_group},
-        {"DS_Kafedra", &dm.ADOQ_Kafedra},
-        {"DS_g_s", &dm.ADOQ_g_s},
-        {"DS_Group_F_educ", &dm.ADOQ_Group_F_educ},
-        {"DS_f_est2", &dm.ADOQ_f_est2},
-        {"DS_est_config", &dm.ADOQ_est_config},
-        {"DS_EstimationOther", &dm.ADOQ_EstimationOther},
-        {"DS_poseshal", &dm.ADOQ_poseshal},
-        {"DS_SP_Sort", &dm.ADO_SP_Sort}};
-    for (const auto& [name, ds] : sources) {
-        const data::DataSource* s = dm.dataSource(name);
-        ASSERT_NE(s, nullptr) << name;
-        EXPECT_EQ(s->dataset(), ds) << name;
-    }
-    // The general-purpose queries are shown by nothing.
-    EXPECT_EQ(dm.dataSource("DS_Exec"), nullptr);
-}
-
 TEST(DataModule, MarkSheetParametersInDeclarationOrder) {
     data::TDM_ZOL_3 dm;
     struct P {

@@ -7,6 +7,7 @@
 #include "HistoryFixture.h"
 #include "history/HistoryText.h"
 #include "tests/support/RefusingBackend.h"
+#include "ui/AddressWatcher.h"
 
 using namespace historytest;
 using db::Value;
@@ -35,7 +36,8 @@ TEST_F(HistoryFixture, ThreeChangedFieldsGiveThreeRowsInFieldOrderAfterThePost) 
     EXPECT_EQ(loggedColumn("row_id"), Texts(3, "1"));
     // The login and the computer name are typed by people: their apostrophes survive.
     EXPECT_EQ(loggedColumn("QOR_User"), Texts(3, "o'neil"));
-    EXPECT_EQ(loggedColumn("comp"), Texts(3, "PC'1\\" + history::LocalIpAddress()));
+    EXPECT_EQ(loggedColumn("comp"),
+              Texts(3, "PC'1\\" + ui::AddressWatcher::currentAddress().toStdString()));
     EXPECT_EQ(markText(1, "note"), "O'Neil's");
     EXPECT_TRUE(recorder.Statements.empty());
     EXPECT_EQ(moduleCalls, (Texts{"beforePost", "afterPost"}));
@@ -210,7 +212,8 @@ TEST(HistoryWriters, TheStatementQuotesWhatPeopleTyped) {
 
 TEST(HistoryWriters, TheWorkstationHasADottedIPv4AddressAndAName) {
     QHostAddress address;
-    ASSERT_TRUE(address.setAddress(QString::fromStdString(history::LocalIpAddress())));
+    ASSERT_TRUE(address.setAddress(
+        QString::fromStdString(ui::AddressWatcher::currentAddress().toStdString())));
     EXPECT_EQ(address.protocol(), QAbstractSocket::IPv4Protocol);
     EXPECT_FALSE(history::WorkstationComputerName().empty());
     EXPECT_LE(history::WorkstationComputerName().size(), 100u);

@@ -6,17 +6,20 @@
 #                            on the wire, never through db)
 #   db                       values; the server from db/embedded only
 #   ui                       db, values
-#   data, history,           db, ui, formula, values (export none of the widgets:
-#   gridevents, export         no ui/DataGrid*, ui/Lookup*, ui/ControlDialogs*)
+#   history, gridevents,     db, ui, formula, values (export none of the widgets:
+#   export                     no ui/DataGrid*, ui/Lookup*, ui/ControlDialogs*)
+#   data                     the same, and history (the data module binds the change
+#                              history of its mark sheet)
 #   signin, sheet, structure all of the above, and each other's headers (the main
 #                            window opens the sign-in checks and the structure editor
 #                            through its host interface), but never both ways
 #   app                      everything
 #
-# tools/, tests/ and bench/ may include anything and are not checked. An include without
-# a folder ("Engine.h") is read as the file beside the including one, else as a server
-# header (the server and QOR libraries put their own folders on the include path), so it cannot slip
-# past the rule. Any two folders that include each other fail as a cycle.
+# tools/, tests/ and bench/ may include anything and are not checked. Every checked file
+# names what it includes by its folder ("server/Engine.h"); an include without a folder
+# is read as the file beside the including one, and anything else cannot be told and
+# fails, so nothing slips past the rule. Any two folders that include each other fail
+# as a cycle.
 #
 # Run: cmake -DROOT=<source tree> -P IncludeDirection.cmake
 
@@ -38,6 +41,7 @@ set(allowed_ui db values)
 foreach(f data history gridevents export)
     set(allowed_${f} db ui formula values)
 endforeach()
+list(APPEND allowed_data history)
 foreach(f ${windows})
     set(allowed_${f} db ui formula values data history gridevents export ${windows})
 endforeach()
@@ -78,12 +82,6 @@ foreach(folder ${checked})
                 get_filename_component(root_real "${ROOT}" REALPATH)
                 file(RELATIVE_PATH shown "${root_real}" "${resolved}")
                 string(REGEX REPLACE "/.*" "" target "${shown}")
-            elseif(EXISTS "${ROOT}/server/${inc}")
-                set(target server)
-                set(shown "server/${inc}")
-            elseif(EXISTS "${ROOT}/server/qor/${inc}")
-                set(target server)
-                set(shown "server/qor/${inc}")
             else()
                 list(APPEND violations "${rel}:${n}: cannot tell which folder \"${inc}\" is in")
                 continue()

@@ -15,10 +15,10 @@
 #include "data/MarkFields.h"
 #include "data/TDM_ZOL_3.h"
 #include "server/Engine.h"
-#include "signin/TForm4.h"
 #include "tests/sheet/SheetFixture.h"
 #include "ui/DataGrid.h"
 #include "ui/LookupComboBox.h"
+#include "ui/TForm4.h"
 
 namespace sheettest {
 namespace {
@@ -366,7 +366,7 @@ TEST_F(Commands, DateForAllStopsAtARefusedRowKeepingTheRowsBeforeIt) {
     EXPECT_EQ(sheet().field("id_mark_mag").asInteger(), refused);
     EXPECT_EQ(sheet().state(), db::DatasetState::Browse);
     EXPECT_FALSE(sheet().controlsDisabled());
-    for (const signin::TForm4* notice : form->findChildren<signin::TForm4*>())
+    for (const ui::TForm4* notice : form->findChildren<ui::TForm4*>())
         EXPECT_FALSE(notice->isVisible());
 
     // a date-time read back shows its time unless it is midnight

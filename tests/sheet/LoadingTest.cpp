@@ -3,6 +3,7 @@
 #include <QSysInfo>
 
 #include "Demo.h"
+#include "history/HistoryWriters.h"
 #include "server/Engine.h"
 #include "tests/sheet/SheetFixture.h"
 #include "tests/support/ThrowMessage.h"
@@ -165,8 +166,8 @@ TEST_F(Loading, CreationReadsTheAdmissionSettingAndTheComputerName) {
     EXPECT_EQ(form->AdmissionStrict, 0);
     createForm();
     EXPECT_EQ(form->AdmissionStrict, 1);
-    EXPECT_FALSE(form->ComputerName.isEmpty());
-    EXPECT_EQ(form->ComputerName, QSysInfo::machineHostName().left(100));
+    EXPECT_FALSE(dm.ComputerName.empty());
+    EXPECT_EQ(QString::fromStdString(dm.ComputerName), QSysInfo::machineHostName().left(100));
 }
 
 // The statements the change log collects run in order; an error stops the list there.
@@ -179,8 +180,9 @@ TEST_F(Loading, ExecuteStatementsRunsTheListInOrderAndStopsAtAnError) {
     const std::string id = sheet.field("id_mark_mag").asString();
     const std::string set = "UPDATE mark_mag SET m2 = ";
     EXPECT_THROW_MSG(
-        form->ExecuteStatements({set + "9 WHERE id_mark_mag = " + id, "SELECT * FROM nowhere",
-                                 set + "10 WHERE id_mark_mag = " + id}),
+        history::ExecuteStatements(dm.ADOQ_Exec,
+                                   {set + "9 WHERE id_mark_mag = " + id, "SELECT * FROM nowhere",
+                                    set + "10 WHERE id_mark_mag = " + id}),
         db::Error, "Invalid object name 'nowhere'.");
     db::Dataset& exec = dm.ADOQ_Exec;
     exec.close();

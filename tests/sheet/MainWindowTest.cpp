@@ -7,10 +7,11 @@
 
 #include "data/TDM_ZOL_3.h"
 #include "sheet/TForm2.h"
-#include "signin/AddressWatcher.h"
 #include "signin/TForm8.h"
 #include "tests/support/TempFolder.h"
+#include "ui/AddressWatcher.h"
 #include "ui/Application.h"
+#include "ui/DataSource.h"
 #include "ui/LookupComboBox.h"
 #include "ui/LookupListBox.h"
 
@@ -27,6 +28,32 @@ struct ExitAtSignIn {
     }
     ~ExitAtSignIn() { signin::TForm8::shownHook() = {}; }
 };
+
+// The lists and the mark grid show the data module's datasets through the window's own
+// data sources; the general-purpose queries are shown by none.
+TEST(MainWindow, ItsDataSourcesShowTheModulesDatasets) {
+    testsupport::TempFolder folder;
+    data::TDM_ZOL_3 dm;
+    ExitAtSignIn exitAtSignIn;
+    ui::Application::setShowMainForm(false);
+    sheet::TForm2 form(dm, folder.path());
+    const std::vector<std::pair<ui::DataSource*, db::Dataset*>> sources = {
+        {form.DS_Year, &dm.ADOQ_Year},
+        {form.DS_g_sem, &dm.ADOQ_g_sem},
+        {form.DS_discipline, &dm.ADOQ_Discipline},
+        {form.DataSource2, &dm.ADOQ_Vremennyi},
+        {form.DS_group, &dm.ADOQ_group},
+        {form.DS_Kafedra, &dm.ADOQ_Kafedra},
+        {form.DS_f_est2, &dm.ADOQ_f_est2},
+        {form.DS_SP_Sort, &dm.ADO_SP_Sort}};
+    for (const auto& [source, dataset] : sources) {
+        ASSERT_NE(source, nullptr);
+        EXPECT_EQ(source->dataset(), dataset) << dataset->sql();
+    }
+    for (ui::DataSource* s : form.findChildren<ui::DataSource*>())
+        for (const db::Dataset* general : {&dm.ADOQ_Exec, &dm.ADOQ_Exec_temp, &dm.ADOQ_Temp})
+            EXPECT_NE(s->dataset(), general);
+}
 
 TEST(MainWindow, ItsCreationBeginsWithTheSignInAndACancelEndsTheProgram) {
     testsupport::TempFolder folder;
@@ -77,7 +104,7 @@ TEST(MainWindow, LeavesTheAddressHistoryInTheCurrentFolder) {
     const QString previous = QDir::currentPath();
     QDir::setCurrent(folder.path());
     QString address = QStringLiteral("10.1.2.3");
-    signin::AddressWatcher::setAddressSource([&address] { return address; });
+    ui::AddressWatcher::setAddressSource([&address] { return address; });
     {
         data::TDM_ZOL_3 dm;
         ExitAtSignIn exitAtSignIn;
@@ -88,7 +115,7 @@ TEST(MainWindow, LeavesTheAddressHistoryInTheCurrentFolder) {
         address = QStringLiteral("10.1.2.4");
         form.IdIPWatch1->check();
     }
-    signin::AddressWatcher::setAddressSource({});
+    ui::AddressWatcher::setAddressSource({});
     QDir::setCurrent(previous);
     QFile history(folder.file(QStringLiteral("iphist.dat")));
     ASSERT_TRUE(history.open(QIODevice::ReadOnly | QIODevice::Text));

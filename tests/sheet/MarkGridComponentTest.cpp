@@ -117,14 +117,15 @@ class MarkGridComponent : public SignedIn {
     void attachHistory() {
         if (marks().beforeDelete) return;
         recorder = std::make_unique<history::TADOUpdateHistoryExec>();
-        const history::HistoryAuthor author{data::loginContext().LoginName,
-                                            form->ComputerName.toStdString()};
+        const history::HistoryAuthor author{data::loginContext().LoginName, dm.ComputerName};
         recorder->OnRecordDeleted = [author](const std::string& p, db::Dataset& d,
                                              const std::string& t, const std::string& k,
                                              std::vector<std::string>& statements) {
             history::WriteDeletion(p, d, t, k, statements, author);
         };
-        recorder->OnFlush = [this](std::vector<std::string>& s) { form->ExecuteStatements(s); };
+        recorder->OnFlush = [this](std::vector<std::string>& s) {
+            history::ExecuteStatements(dm.ADOQ_Exec, s);
+        };
         recorder->Attach(marks(), "mark_mag", "id_mark_mag", true, true);
     }
 

@@ -6,6 +6,7 @@
 
 #include "history/HistoryWriters.h"
 #include "tests/sheet/SavingFixture.h"
+#include "ui/AddressWatcher.h"
 
 namespace sheettest {
 namespace {
@@ -108,7 +109,7 @@ TEST_F(SaveRules, HistoryOfEmptyValuesAndApostrophesThroughTheWindow) {
     execute("UPDATE QOR_Login SET login = 'a.o''ivanova' WHERE login = 'a.ivanova'");
     signInLogin = QStringLiteral("a.o'ivanova");
     createForm();
-    form->ComputerName = QStringLiteral("KAF'IS-3");
+    dm.ComputerName = "KAF'IS-3";
     openSheet();
     // as the teacher: the server takes changes of mark rows from their teachers only
     dm.ADO_ZOL.execute(
@@ -132,7 +133,7 @@ TEST_F(SaveRules, HistoryOfEmptyValuesAndApostrophesThroughTheWindow) {
         << h.join('\n').toStdString();
     EXPECT_EQ(
         readOne("SELECT DISTINCT comp FROM QOR_LOG WHERE id_qor_log > " + std::to_string(lastLog)),
-        "KAF'IS-3\\" + history::LocalIpAddress());
+        "KAF'IS-3\\" + ui::AddressWatcher::currentAddress().toStdString());
 
     // the extra point taken back: the cell is emptied through the record
     markHistoryStart();

@@ -12,13 +12,13 @@ namespace sheettest {
 namespace {
 
 TEST_F(Saving, TheRecorderIsAttachedToTheMarkSheetAtCreation) {
-    ASSERT_TRUE(form->History);
-    EXPECT_EQ(form->History->AttachedDataset(), &dm.ADO_SP_Sort);
-    EXPECT_EQ(form->History->TableName, "mark_mag");
-    EXPECT_EQ(form->History->KeyFieldName, "id_mark_mag");
-    EXPECT_TRUE(form->History->TrackDeletes);
-    EXPECT_EQ(form->History->Template, "Поле \"<?>\" изменило значение \"<old>\" на \"<new>\".");
-    EXPECT_FALSE(form->ComputerName.isEmpty());
+    ASSERT_TRUE(dm.History);
+    EXPECT_EQ(dm.History->AttachedDataset(), &dm.ADO_SP_Sort);
+    EXPECT_EQ(dm.History->TableName, "mark_mag");
+    EXPECT_EQ(dm.History->KeyFieldName, "id_mark_mag");
+    EXPECT_TRUE(dm.History->TrackDeletes);
+    EXPECT_EQ(dm.History->Template, "Поле \"<?>\" изменило значение \"<old>\" на \"<new>\".");
+    EXPECT_FALSE(dm.ComputerName.empty());
 }
 
 TEST_F(Saving, OneSaveOfThreeMarksLeavesThreeHistoryRowsInFieldOrder) {

@@ -10,10 +10,10 @@
 #include "Contract.h"
 #include "Demo.h"
 #include "data/TDM_ZOL_3.h"
-#include "signin/TForm4.h"
 #include "signin/TForm8.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/TempFolder.h"
+#include "ui/TForm4.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ TEST(Screenshot, SignInWindowAndItsPasswordChangeState) {
 }
 
 TEST(Screenshot, LoadingNotice) {
-    signin::TForm4 notice;
+    ui::TForm4 notice;
     notice.show();
     QCoreApplication::processEvents();
     const QImage image = notice.grab().toImage();

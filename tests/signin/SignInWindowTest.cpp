@@ -13,11 +13,11 @@
 
 #include "data/TDM_ZOL_3.h"
 #include "signin/BuildDate.h"
-#include "signin/TForm4.h"
 #include "signin/TForm8.h"
 #include "tests/support/MessageLog.h"
 #include "tests/support/TempFolder.h"
 #include "ui/Application.h"
+#include "ui/TForm4.h"
 
 namespace {
 
@@ -226,7 +226,7 @@ TEST(SignInWindow, TheExitButtonEndsTheSignInWithCancel) {
 }
 
 TEST(LoadingNotice, ADialogOfItsOwnSizeWithTheBoldText) {
-    auto* notice = new signin::TForm4;
+    auto* notice = new ui::TForm4;
     EXPECT_EQ(notice->size(), QSize(290, 56));
     EXPECT_EQ(notice->windowTitle(), QStringLiteral("Загрузка"));
     EXPECT_TRUE(notice->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
@@ -234,7 +234,7 @@ TEST(LoadingNotice, ADialogOfItsOwnSizeWithTheBoldText) {
     EXPECT_EQ(notice->Label1->text(), QStringLiteral("Идёт загрузка, подождите..."));
     EXPECT_TRUE(notice->Label1->font().bold());
     EXPECT_TRUE(notice->testAttribute(Qt::WA_DeleteOnClose));
-    QPointer<signin::TForm4> guard(notice);
+    QPointer<ui::TForm4> guard(notice);
     notice->show();
     notice->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

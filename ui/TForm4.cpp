@@ -1,11 +1,11 @@
-#include "signin/TForm4.h"
+#include "ui/TForm4.h"
 
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
 #include <QVBoxLayout>
 
-namespace signin {
+namespace ui {
 
 TForm4::TForm4(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -30,4 +30,4 @@ TForm4::TForm4(QWidget* parent)
     }
 }
 
-}  // namespace signin
+}  // namespace ui

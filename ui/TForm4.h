@@ -4,7 +4,7 @@
 
 class QLabel;
 
-namespace signin {
+namespace ui {
 
 // The loading notice the main window shows while a sheet loads.
 class TForm4 : public QDialog {
@@ -16,4 +16,4 @@ class TForm4 : public QDialog {
     QLabel* Label1;
 };
 
-}  // namespace signin
+}  // namespace ui

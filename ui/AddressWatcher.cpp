@@ -1,4 +1,4 @@
-#include "signin/AddressWatcher.h"
+#include "ui/AddressWatcher.h"
 
 #include <QFile>
 #include <QHostAddress>
@@ -6,7 +6,7 @@
 #include <QTextStream>
 #include <QTimer>
 
-namespace signin {
+namespace ui {
 
 namespace {
 
@@ -17,18 +17,39 @@ std::function<QString()>& addressSource() {
     return source;
 }
 
+// The address kept for the whole program: read and written on the user-interface thread.
+QString& keptAddress() {
+    static QString kept;
+    return kept;
+}
+
 }  // namespace
 
-QString AddressWatcher::currentAddress() {
+QString AddressWatcher::lookUpAddress() {
     if (addressSource()) return addressSource()();
-    for (const QHostAddress& a : QNetworkInterface::allAddresses()) {
-        if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback()) return a.toString();
+    const auto flags = QNetworkInterface::IsUp | QNetworkInterface::IsRunning;
+    for (const QNetworkInterface& i : QNetworkInterface::allInterfaces()) {
+        if ((i.flags() & flags) != flags || (i.flags() & QNetworkInterface::IsLoopBack)) continue;
+        for (const QNetworkAddressEntry& e : i.addressEntries())
+            if (e.ip().protocol() == QAbstractSocket::IPv4Protocol && !e.ip().isLoopback())
+                return e.ip().toString();
     }
     return kLoopback;
 }
 
+QString AddressWatcher::refreshAddress() {
+    keptAddress() = lookUpAddress();
+    return keptAddress();
+}
+
+QString AddressWatcher::currentAddress() {
+    if (keptAddress().isEmpty()) return refreshAddress();
+    return keptAddress();
+}
+
 void AddressWatcher::setAddressSource(std::function<QString()> source) {
     addressSource() = std::move(source);
+    keptAddress().clear();
 }
 
 AddressWatcher::AddressWatcher(bool keepHistory, QObject* parent)
@@ -50,7 +71,7 @@ AddressWatcher::~AddressWatcher() {
 }
 
 void AddressWatcher::check() {
-    const QString now = currentAddress();
+    const QString now = refreshAddress();
     if (keepHistory_ && now == kLoopback && current_ != kLoopback) remember(current_);
     current_ = now;
 }
@@ -62,4 +83,4 @@ void AddressWatcher::remember(const QString& address) {
     while (history_.size() > kMaxHistory) history_.removeFirst();
 }
 
-}  // namespace signin
+}  // namespace ui

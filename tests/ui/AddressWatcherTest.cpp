@@ -4,13 +4,13 @@
 #include <QDir>
 #include <QFile>
 
-#include "signin/AddressWatcher.h"
 #include "tests/support/QStringPrinter.h"
 #include "tests/support/TempFolder.h"
+#include "ui/AddressWatcher.h"
 
 namespace {
 
-using signin::AddressWatcher;
+using ui::AddressWatcher;
 
 // The workstation's address as the test says, and the current folder a temporary one.
 class Watcher : public testing::Test {
@@ -74,6 +74,32 @@ TEST_F(Watcher, KeepsTheLast25AndNeverTheLoopback) {
     const QStringList lines = written();
     EXPECT_EQ(lines.size(), 25);
     EXPECT_FALSE(lines.contains("127.0.0.1"));
+}
+
+// Everyone reads the address kept in memory: it is looked up the first time and then only
+// by a watcher's check, so a history row and a sign-in row name the same address.
+TEST_F(Watcher, TheAddressIsLookedUpOnceAndRefreshedByTheWatcher) {
+    int lookUps = 0;
+    AddressWatcher::setAddressSource([this, &lookUps] {
+        ++lookUps;
+        return address;
+    });
+    EXPECT_EQ(AddressWatcher::currentAddress(), "10.0.0.5");
+    address = QStringLiteral("10.0.0.6");
+    EXPECT_EQ(AddressWatcher::currentAddress(), "10.0.0.5");  // from memory
+    EXPECT_EQ(lookUps, 1);
+    {
+        AddressWatcher w(false);
+        EXPECT_EQ(w.localAddress(), "10.0.0.5");
+        w.check();
+        EXPECT_EQ(w.localAddress(), "10.0.0.6");
+    }
+    EXPECT_EQ(AddressWatcher::currentAddress(), "10.0.0.6");
+    EXPECT_EQ(lookUps, 2);
+    AddressWatcher::setAddressSource({});  // the workstation's own: a dotted IPv4 address
+    const QString own = AddressWatcher::lookUpAddress();
+    EXPECT_EQ(own.count(QLatin1Char('.')), 3) << own.toStdString();
+    EXPECT_EQ(AddressWatcher::currentAddress(), own);
 }
 
 TEST_F(Watcher, WithoutAHistoryNothingIsWritten) {

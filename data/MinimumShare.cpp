@@ -1,0 +1,30 @@
+#include "data/MinimumShare.h"
+
+#include "formula/Routines.h"
+
+namespace data {
+
+namespace {
+
+bool sameAsciiNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
+        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool countsForMinimumShare(std::string_view pole) {
+    return !pole.empty() && !sameAsciiNoCase(pole, "dop") && !sameAsciiNoCase(pole, "ball1");
+}
+
+bool belowMinimumShare(double max, double mark) {
+    return formula::roundHalfEven(max) * 61 / 100 > mark;
+}
+
+}  // namespace data
