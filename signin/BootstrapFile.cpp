@@ -2,9 +2,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <stdexcept>
 
 #include "signin/Codec.h"
+#include "signin/UserCheck.h"
 
 namespace signin {
 
@@ -58,8 +60,40 @@ QByteArray BootstrapFile::encode(const BootstrapFile& v) {
     return bytes;
 }
 
-QString BootstrapFile::pathIn(const QString& programFolder) {
-    return QDir(programFolder).filePath(QStringLiteral("Data/QOR"));
+QString BootstrapFile::pathIn(const QString& folder) {
+    return QDir(folder).filePath(QStringLiteral("Data/QOR"));
+}
+
+QString BootstrapFile::systemFolder() {
+    return QStringLiteral("/etc/qor28");
+}
+
+QString BootstrapFile::findFolder(const QStringList& folders) {
+    for (const QString& folder : folders)
+        if (QFileInfo::exists(pathIn(folder))) return folder;
+    return {};
+}
+
+QString BootstrapFile::notFoundText(const QStringList& folders) {
+    QStringList places;
+    for (const QString& folder : folders) places << QDir::toNativeSeparators(pathIn(folder));
+    return QStringLiteral(
+               "Не найден файл настроек подключения (искали: %1). Администратор "
+               "создаёт его командой qor28-setup (см. man qor28-setup).")
+        .arg(places.join(QStringLiteral(", ")));
+}
+
+BootstrapFile BootstrapFile::load(const QString& folder) {
+    BootstrapFile boot = read(pathIn(folder));
+    if (!boot.dataSource.isEmpty() && QFileInfo(boot.dataSource).isRelative()) {
+        const QFileInfo beside(QDir(folder).filePath(boot.dataSource));
+        if (beside.isFile()) boot.dataSource = beside.absoluteFilePath();
+    }
+    return boot;
+}
+
+QString BootstrapFile::connectionString() const {
+    return signin::connectionString(login, password, catalog, dataSource);
 }
 
 }  // namespace signin

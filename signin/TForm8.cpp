@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -46,15 +45,6 @@ QString text(const db::Field& f) {
     return QString::fromStdString(f.asString());
 }
 
-// The embedded database beside the program is named by its file name (the bootstrap
-// file holds 20 bytes at most); it is found in the program's folder whatever the
-// current folder is. A name with no such file stays a server's name.
-QString dataSourceIn(const QString& programFolder, const QString& dataSource) {
-    if (dataSource.isEmpty() || !QFileInfo(dataSource).isRelative()) return dataSource;
-    const QString beside = QDir(programFolder).filePath(dataSource);
-    return QFileInfo(beside).isFile() ? QFileInfo(beside).absoluteFilePath() : dataSource;
-}
-
 QString errorText(const std::exception& e) {
     return QString::fromUtf8(e.what());
 }
@@ -73,6 +63,7 @@ TForm8::TForm8(data::TDM_ZOL_3& dm, QWidget* mainWindow, const QString& programF
       mainWindow_(mainWindow),
       programFolder_(programFolder.isEmpty() ? QCoreApplication::applicationDirPath()
                                              : programFolder) {
+    systemBootstrapFolder = BootstrapFile::systemFolder();
     setObjectName(QStringLiteral("Form8"));
     setWindowTitle(QStringLiteral("Аутентификация"));
     stopProgram = [] {
@@ -304,8 +295,15 @@ void TForm8::setMainCaption() {
 bool TForm8::SignIn(db::Connection& connection, const QString& newPassword) {
     BootstrapFile boot;
     try {
-        boot = BootstrapFile::read(BootstrapFile::pathIn(programFolder_));
-        boot.dataSource = dataSourceIn(programFolder_, boot.dataSource);
+        const QStringList folders{programFolder_, systemBootstrapFolder};
+        const QString folder = BootstrapFile::findFolder(folders);
+        if (folder.isEmpty()) {
+            const QString notFound = BootstrapFile::notFoundText(folders);
+            ui::MessageService::showMessage(notFound);
+            RzLabel1->setText(notFound);
+            return false;
+        }
+        boot = BootstrapFile::load(folder);
     } catch (const std::exception& e) {
         ui::MessageService::showMessage(errorText(e));
         return false;

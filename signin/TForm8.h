@@ -27,7 +27,8 @@ class TForm8 : public QDialog {
 
   public:
     // mainWindow gets its caption from the sign-in; programFolder holds Data/QOR,
-    // tempQOR and "QOR 28.bat" (the program's own folder when empty).
+    // tempQOR and "QOR 28.bat" (the program's own folder when empty). Without a Data/QOR
+    // there the sign-in reads the one in systemBootstrapFolder.
     TForm8(data::TDM_ZOL_3& dm, QWidget* mainWindow, const QString& programFolder = {},
            QWidget* parent = nullptr);
     ~TForm8() override;
@@ -57,6 +58,10 @@ class TForm8 : public QDialog {
     // What a too new server version does after its message has been shown: wait 5
     // seconds and end the program. Tests put a function of their own here.
     std::function<void()> stopProgram;
+
+    // Where the bootstrap file is looked for when the program's folder has none
+    // (/etc/qor28; tests point it elsewhere).
+    QString systemBootstrapFolder;
 
     // Called each time a sign-in window is shown (the screenshot program fills it in).
     static std::function<void(TForm8&)>& shownHook();

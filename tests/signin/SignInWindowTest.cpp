@@ -41,7 +41,11 @@ struct Window {
     data::TDM_ZOL_3 dm;
     QWidget mainWindow;
     std::unique_ptr<TForm8> form;
-    Window() { form = std::make_unique<TForm8>(dm, &mainWindow, folder.path()); }
+    Window() {
+        form = std::make_unique<TForm8>(dm, &mainWindow, folder.path());
+        // Neither folder has a bootstrap file, whatever this machine has set up.
+        form->systemBootstrapFolder = folder.file(QStringLiteral("system"));
+    }
 };
 
 TEST(SignInWindow, ABorderlessWindowOfItsSizeWithTheVersionAndBuildDate) {
@@ -144,10 +148,10 @@ TEST_P(NewPasswordTest, TheNewPasswordIsCheckedBeforeTheSignIn) {
         EXPECT_TRUE(f.Edit2->text().isEmpty());
         EXPECT_NO_MESSAGE(log);
     } else {
-        // It went on to read the bootstrap file, which this folder lacks.
+        // It went on to look for the bootstrap file, which neither folder has.
         ASSERT_EQ(log.messages.size(), 1);
-        EXPECT_TRUE(log.messages[0].text.startsWith(
-            QStringLiteral("Не удалось открыть файл настроек подключения")));
+        EXPECT_TRUE(
+            log.messages[0].text.startsWith(QStringLiteral("Не найден файл настроек подключения")));
         EXPECT_EQ(f.Edit1->text(), QString::fromUtf8(c.edit1));
     }
 }
