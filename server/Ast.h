@@ -166,8 +166,10 @@ struct Statement {
         If,
         Block,
         Print,
+        Raiserror,  // RAISERROR (msg, severity, state) and THROW number, msg, state
     } kind = Kind::Select;
     std::uint32_t offset = 0;  // where in the batch it begins
+    int line = 1;              // the batch's line it begins on
 
     SelectPtr select;  // Select; Insert ... SELECT; CreateView
     // Insert, Update, Delete, CreateTable, CreateIndex, Drop: the target
@@ -206,6 +208,10 @@ struct Statement {
     std::string indexName;
     std::string dropKind;  // "TABLE", "VIEW", "INDEX", "PROCEDURE"
     bool ifExists = false;
+
+    // Raiserror: args are msg, severity, state (THROW: number, msg, state; isThrow)
+    std::vector<ExprPtr> raiseArgs;
+    bool isThrow = false;
 
     // If / Block
     ExprPtr condition;

@@ -36,8 +36,13 @@ std::vector<Token> Lexer::tokenize(std::string_view s) {
     std::vector<Token> tokens;
     std::size_t i = 0;
     const std::size_t n = s.size();
+    // lines counted up to each token, for the line an error or message names
+    std::size_t counted = 0;
+    std::uint32_t line = 1;
     auto push = [&](TokenKind kind, std::string text, std::size_t at) {
-        tokens.push_back(Token{kind, std::move(text), static_cast<std::uint32_t>(at)});
+        for (; counted < at && counted < n; ++counted)
+            if (s[counted] == '\n') ++line;
+        tokens.push_back(Token{kind, std::move(text), static_cast<std::uint32_t>(at), line});
     };
     while (i < n) {
         const unsigned char c = static_cast<unsigned char>(s[i]);
@@ -65,7 +70,7 @@ std::vector<Token> Lexer::tokenize(std::string_view s) {
                     ++j;
                 }
             }
-            if (depth != 0) throw Error("Missing end comment mark '*/'.");
+            if (depth != 0) throw Error("Missing end comment mark '*/'.", 113, 15);
             i = j;
             continue;
         }
@@ -89,7 +94,8 @@ std::vector<Token> Lexer::tokenize(std::string_view s) {
                 value += s[i++];
             }
             if (!closed)
-                throw Error("Unclosed quotation mark after the character string '" + value + "'.");
+                throw Error("Unclosed quotation mark after the character string '" + value + "'.",
+                            105, 15);
             push(TokenKind::String, std::move(value), start);
             continue;
         }
@@ -112,7 +118,8 @@ std::vector<Token> Lexer::tokenize(std::string_view s) {
                 value += s[i++];
             }
             if (!closed)
-                throw Error("Unclosed quotation mark after the character string '" + value + "'.");
+                throw Error("Unclosed quotation mark after the character string '" + value + "'.",
+                            105, 15);
             push(TokenKind::QuotedName, std::move(value), start);
             continue;
         }

@@ -27,6 +27,7 @@ struct Token {
     TokenKind kind = TokenKind::End;
     std::string text;
     std::uint32_t offset = 0;  // byte offset in the batch, for statement boundaries
+    std::uint32_t line = 1;    // line of the batch it stands on, from 1
     // Whether this word is `name` (keywords compare without regard to letter case).
     bool is(std::string_view word) const;
     bool isSymbol(std::string_view symbol) const {

@@ -17,19 +17,19 @@ namespace parser_internal {
 
 // Words that end an expression or a name list: they can never be an implicit alias.
 constexpr std::array reservedWords = {
-    "ADD",      "ALL",         "ALTER",    "AND",       "ANY",        "AS",        "ASC",
-    "BEGIN",    "BETWEEN",     "BREAK",    "BY",        "CASE",       "CHECK",     "COLLATE",
-    "COMMIT",   "CONSTRAINT",  "CONTINUE", "CONVERT",   "CREATE",     "CROSS",     "CURRENT",
-    "DECLARE",  "DEFAULT",     "DELETE",   "DESC",      "DISTINCT",   "DROP",      "ELSE",
-    "END",      "EXCEPT",      "EXEC",     "EXECUTE",   "EXISTS",     "FOR",       "FOREIGN",
-    "FROM",     "FULL",        "GO",       "GOTO",      "GROUP",      "HAVING",    "IDENTITY",
-    "IF",       "IN",          "INDEX",    "INNER",     "INSERT",     "INTERSECT", "INTO",
-    "IS",       "JOIN",        "KEY",      "LEFT",      "LIKE",       "NOT",       "NULL",
-    "OF",       "OFF",         "ON",       "OPTION",    "OR",         "ORDER",     "OUTER",
-    "PERCENT",  "PRIMARY",     "PRINT",    "PROCEDURE", "REFERENCES", "RETURN",    "RIGHT",
-    "ROLLBACK", "SELECT",      "SET",      "SOME",      "TABLE",      "THEN",      "TOP",
-    "TRAN",     "TRANSACTION", "TRUNCATE", "UNION",     "UNIQUE",     "UPDATE",    "USE",
-    "VALUES",   "VIEW",        "WHEN",     "WHERE",     "WHILE",      "WITH",
+    "ADD",     "ALL",        "ALTER",       "AND",       "ANY",       "AS",         "ASC",
+    "BEGIN",   "BETWEEN",    "BREAK",       "BY",        "CASE",      "CHECK",      "COLLATE",
+    "COMMIT",  "CONSTRAINT", "CONTINUE",    "CONVERT",   "CREATE",    "CROSS",      "CURRENT",
+    "DECLARE", "DEFAULT",    "DELETE",      "DESC",      "DISTINCT",  "DROP",       "ELSE",
+    "END",     "EXCEPT",     "EXEC",        "EXECUTE",   "EXISTS",    "FOR",        "FOREIGN",
+    "FROM",    "FULL",       "GO",          "GOTO",      "GROUP",     "HAVING",     "IDENTITY",
+    "IF",      "IN",         "INDEX",       "INNER",     "INSERT",    "INTERSECT",  "INTO",
+    "IS",      "JOIN",       "KEY",         "LEFT",      "LIKE",      "NOT",        "NULL",
+    "OF",      "OFF",        "ON",          "OPTION",    "OR",        "ORDER",      "OUTER",
+    "PERCENT", "PRIMARY",    "PRINT",       "RAISERROR", "PROCEDURE", "REFERENCES", "RETURN",
+    "RIGHT",   "ROLLBACK",   "SELECT",      "SET",       "SOME",      "TABLE",      "THEN",
+    "TOP",     "TRAN",       "TRANSACTION", "TRUNCATE",  "UNION",     "UNIQUE",     "UPDATE",
+    "USE",     "VALUES",     "VIEW",        "WHEN",      "WHERE",     "WHILE",      "WITH",
 };
 
 bool isReserved(const Token& t) {
@@ -50,10 +50,10 @@ Batch ParserImpl::parseBatch() {
 }
 
 bool ParserImpl::startsStatement(const Token& t) const {
-    static constexpr std::array words = {"SELECT",  "INSERT",  "UPDATE",   "DELETE", "EXEC",
-                                         "EXECUTE", "DECLARE", "SET",      "CREATE", "DROP",
-                                         "BEGIN",   "COMMIT",  "ROLLBACK", "RETURN", "IF",
-                                         "PRINT",   "END",     "ELSE",     "WITH"};
+    static constexpr std::array words = {
+        "SELECT", "INSERT", "UPDATE", "DELETE", "EXEC",   "EXECUTE",   "DECLARE",
+        "SET",    "CREATE", "DROP",   "BEGIN",  "COMMIT", "ROLLBACK",  "RETURN",
+        "IF",     "PRINT",  "END",    "ELSE",   "WITH",   "RAISERROR", "THROW"};
     return std::any_of(words.begin(), words.end(), [&](const char* w) { return t.is(w); });
 }
 
@@ -71,14 +71,14 @@ void ParserImpl::parseObjectName(std::string& name, std::string& written) {
     }
     written.clear();
     for (std::size_t i = 0; i < parts.size(); ++i) written += (i ? "." : "") + parts[i];
-    if (parts.size() > 3) throw Error("Invalid object name '" + written + "'.");
+    if (parts.size() > 3) throw Error("Invalid object name '" + written + "'.", 208, 16);
     bool ok = true;
     if (parts.size() >= 2) {
         const std::string& schema = parts[parts.size() - 2];
         if (!schema.empty() && lower(schema) != "dbo") ok = false;
     }
     if (parts.size() == 3 && lower(parts[0]) != "qor") ok = false;
-    if (!ok) throw Error("Invalid object name '" + written + "'.");
+    if (!ok) throw Error("Invalid object name '" + written + "'.", 208, 16);
     name = parts.back();
 }
 
@@ -86,6 +86,7 @@ StatementPtr ParserImpl::parseStatement() {
     DepthGuard guard(*this);
     auto st = std::make_unique<Statement>();
     st->offset = peek().offset;
+    st->line = static_cast<int>(peek().line);
     const Token& t = peek();
     if (t.is("SELECT") || t.isSymbol("(")) {
         st->kind = Statement::Kind::Select;
@@ -135,6 +136,28 @@ StatementPtr ParserImpl::parseStatement() {
         advance();
         st->kind = Statement::Kind::Print;
         st->value = parseExpr();
+    } else if (t.is("RAISERROR")) {
+        advance();
+        st->kind = Statement::Kind::Raiserror;
+        expectSymbol("(");
+        do {
+            st->raiseArgs.push_back(parseExpr());
+        } while (acceptSymbol(","));
+        expectSymbol(")");
+        if (st->raiseArgs.size() < 3) fail();
+        if (accept("WITH")) do {
+                expectName();
+            } while (acceptSymbol(","));
+    } else if (t.is("THROW")) {
+        advance();
+        st->kind = Statement::Kind::Raiserror;
+        st->isThrow = true;
+        if (peek().kind != TokenKind::End && !peek().isSymbol(";") && !startsStatement(peek())) {
+            do {
+                st->raiseArgs.push_back(parseExpr());
+            } while (acceptSymbol(","));
+            if (st->raiseArgs.size() != 3) fail();
+        }
     } else if (t.is("IF")) {
         advance();
         st->kind = Statement::Kind::If;

@@ -242,7 +242,8 @@ TypeName ParserImpl::parseType() {
         expectSymbol(")");
     }
     if (Parser::typeCategory(type.name) == 0)
-        throw Error("Column, parameter, or variable #1: Cannot find data type " + type.name + ".");
+        throw Error("Column, parameter, or variable #1: Cannot find data type " + type.name + ".",
+                    2715, 16);
     return type;
 }
 
@@ -257,7 +258,7 @@ std::string ParserImpl::parseDatePart() {
         }
     }
     if (t.kind == TokenKind::Word || t.kind == TokenKind::QuotedName)
-        throw Error("'" + t.text + "' is not a recognized datepart option.");
+        throw Error("'" + t.text + "' is not a recognized datepart option.", 155, 15);
     fail();
 }
 
@@ -347,7 +348,8 @@ ExprPtr ParserImpl::parsePrimary() {
             std::size_t want = fn == "DATEPART" || fn == "DATENAME" ? 1 : 2;
             if (e->args.size() != want)
                 throw Error("The " + lower(fn) + " function requires " + std::to_string(want + 1) +
-                            " argument(s).");
+                                " argument(s).",
+                            174, 15);
             return e;
         }
         if (isReserved(t) && !t.is("LEFT") && !t.is("RIGHT")) fail();

@@ -63,6 +63,8 @@ class ParserImpl {
         int span = 0;   // how much deeper it went
         bool tooDeep = false;
         std::string error;
+        int number = 0;
+        int severity = 0;
     };
     std::unordered_map<std::size_t, Failure> failures_;
     // For each token, the first token at or after it that is not an opening bracket.
@@ -95,9 +97,10 @@ class ParserImpl {
     [[noreturn]] void fail(const Token& at) const {
         const Token* t = &at;
         if (t->kind == TokenKind::End && pos_ > 0) t = &tokens_[pos_ - 1];
-        if (t->kind == TokenKind::End) throw Error("Incorrect syntax near ''.");
-        if (isReserved(*t)) throw Error("Incorrect syntax near the keyword '" + t->text + "'.");
-        throw Error("Incorrect syntax near '" + tokenDisplay(*t) + "'.");
+        if (t->kind == TokenKind::End) throw Error("Incorrect syntax near ''.", 102, 15);
+        if (isReserved(*t))
+            throw Error("Incorrect syntax near the keyword '" + t->text + "'.", 102, 15);
+        throw Error("Incorrect syntax near '" + tokenDisplay(*t) + "'.", 102, 15);
     }
     void expect(std::string_view word) {
         if (!accept(word)) fail();
@@ -122,7 +125,8 @@ class ParserImpl {
                 p.tooDeep_ = true;
                 throw Error(
                     "Some part of your SQL statement is nested too deeply. "
-                    "Rewrite the query or break it up into smaller queries.");
+                    "Rewrite the query or break it up into smaller queries.",
+                    191, 15);
             }
             p.reached_ = std::max(p.reached_, p.depth_);
         }

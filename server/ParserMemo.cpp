@@ -43,7 +43,7 @@ SelectPtr ParserImpl::parseSelect() {
         if (holds(f)) {
             reached_ = std::max(reached_, depth_ + f.span);
             tooDeep_ = tooDeep_ || f.tooDeep;
-            throw Error(f.error);
+            throw Error(f.error, f.number, f.severity);
         }
     }
     if (trials_ == 0) return readSelect();
@@ -67,7 +67,8 @@ SelectPtr ParserImpl::parseSelect() {
         return select;
     } catch (const Error& e) {
         const auto [span, tooDeep] = restore();
-        failures_.insert_or_assign(start, Failure{depth, span, tooDeep, e.what()});
+        failures_.insert_or_assign(
+            start, Failure{depth, span, tooDeep, e.what(), e.number(), e.severity()});
         throw;
     }
 }

@@ -71,7 +71,9 @@ struct Op {
         If,
         Block,
         Print,
+        Raise,  // RAISERROR / THROW: values are message, severity, state (THROW: number first)
     } kind = Kind::Query;
+    int line = 1;  // the batch's line the statement begins on
 
     Sql sql;  // Query/Change/Ddl; Assign: the row query; If: condition; SetVariable/Return:
               // the value as a scalar select
@@ -117,6 +119,10 @@ struct Op {
     // CREATE VIEW / DROP VIEW: the view and, when created, its column types
     std::string viewName;
     std::vector<ColumnInfo> viewColumns;
+    // Raise: each argument as a scalar select
+    std::vector<Sql> values;
+    bool isThrow = false;
+
     std::vector<Op> children;  // If: then[, else]; Block: statements
     bool hasElse = false;
 };

@@ -20,7 +20,7 @@ struct sqlite3;
 namespace server {
 
 // A declared parameter of a procedure or table function.
-struct Parameter {
+struct ParameterDef {
     std::string name;  // "@name"
     Type type = Type::Integer;
     int size = 0;                       // declared text length, 0 when none
@@ -55,13 +55,13 @@ using TableBody = std::function<ResultSet(ProcedureContext&)>;
 struct ProcedureDef {
     std::string name;
     int number = 1;  // the ;n of SQL Server's numbered procedures
-    std::vector<Parameter> parameters;
+    std::vector<ParameterDef> parameters;
     ProcedureBody body;
 };
 
 struct TableFunctionDef {
     std::string name;
-    std::vector<Parameter> parameters;  // empty for a view
+    std::vector<ParameterDef> parameters;  // empty for a view
     TableBody body;
 };
 

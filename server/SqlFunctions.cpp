@@ -360,7 +360,7 @@ std::optional<DateTime> dateArg(sqlite3_context* ctx, sqlite3_value* v, bool& is
 }
 
 void getdateFunction(sqlite3_context* ctx, int, sqlite3_value**) {
-    resultValue(ctx, localNow());
+    resultValue(ctx, roundToDatetime(localNow()));
 }
 
 void getutcdateFunction(sqlite3_context* ctx, int, sqlite3_value**) {
@@ -625,7 +625,8 @@ Value convertValue(const Value& v, const std::string& typeName, int length, int 
                 r = *i;
             else if (auto* d = std::get_if<double>(&v)) {
                 if (!(std::fabs(*d) < 9.2e18))
-                    throw Error("Arithmetic overflow error converting float to data type int.");
+                    throw Error("Arithmetic overflow error converting float to data type int.",
+                                8115, 16);
                 r = static_cast<std::int64_t>(*d);  // SQL Server truncates toward zero
             } else if (auto* t = std::get_if<DateTime>(&v)) {
                 r = static_cast<std::int64_t>(std::floor(toDays(*t) + 0.5));
@@ -638,18 +639,21 @@ Value convertValue(const Value& v, const std::string& typeName, int length, int 
                 }
                 if (!parseInteger(s, r))
                     throw Error("Conversion failed when converting the varchar value '" + s +
-                                "' to data type " + foldCase(typeName) + ".");
+                                    "' to data type " + foldCase(typeName) + ".",
+                                245, 16);
             }
             if (typeName == "BIT") return std::int64_t{r != 0 ? 1 : 0};
             if ((typeName == "INT" || typeName == "INTEGER") &&
                 (r > 2147483647LL || r < -2147483648LL))
-                throw Error("Arithmetic overflow error converting expression to data type int.");
+                throw Error("Arithmetic overflow error converting expression to data type int.",
+                            8115, 16);
             if (typeName == "SMALLINT" && (r > 32767 || r < -32768))
                 throw Error(
-                    "Arithmetic overflow error converting expression to data type smallint.");
+                    "Arithmetic overflow error converting expression to data type smallint.", 8115,
+                    16);
             if (typeName == "TINYINT" && (r > 255 || r < 0))
-                throw Error(
-                    "Arithmetic overflow error converting expression to data type tinyint.");
+                throw Error("Arithmetic overflow error converting expression to data type tinyint.",
+                            8115, 16);
             return r;
         }
         case Type::Float: {
@@ -665,7 +669,8 @@ Value convertValue(const Value& v, const std::string& typeName, int length, int 
                 if (!parseDouble(s, r))
                     throw Error(typeName == "FLOAT" || typeName == "REAL"
                                     ? "Error converting data type varchar to float."
-                                    : "Error converting data type varchar to numeric.");
+                                    : "Error converting data type varchar to numeric.",
+                                8114, 16);
             }
             return r;
         }
@@ -684,19 +689,21 @@ Value convertValue(const Value& v, const std::string& typeName, int length, int 
                 }
             }
             if (length > 0 && utf8Length(r) > static_cast<std::size_t>(length)) {
-                if (strict) throw Error("String or binary data would be truncated.");
+                if (strict) throw Error("String or binary data would be truncated.", 8152, 16);
                 r = r.substr(0, utf8Offset(r, static_cast<std::size_t>(length)));
             }
             return r;
         }
         case Type::DateTime: {
             DateTime t{};
+            int sub = 0;  // a text's digits beyond the millisecond
             // a number is days since 1900-01-01; datetime reaches from 1753 to 9999
             auto days = [](double d) {
                 if (!(d >= -53690.0 && d < 2958464.0))
                     throw Error(
                         "Arithmetic overflow error converting expression to data type "
-                        "datetime.");
+                        "datetime.",
+                        8115, 16);
                 return fromDays(d);
             };
             if (auto* i = std::get_if<std::int64_t>(&v))
@@ -706,24 +713,29 @@ Value convertValue(const Value& v, const std::string& typeName, int length, int 
             else if (auto* dt = std::get_if<DateTime>(&v))
                 t = *dt;
             else {
-                auto parsed = parseDateText(std::get<std::string>(v), session.dateFormat, style);
+                const std::string& text = std::get<std::string>(v);
+                auto parsed = parseDateText(text, session.dateFormat, style);
                 if (!parsed)
                     throw Error(
                         "Conversion failed when converting date and/or time from character "
-                        "string.");
+                        "string.",
+                        241, 16);
                 t = *parsed;
+                sub = subMillisecondOf(text);
             }
+            if (typeName == "DATETIME") t = roundToDatetime(t, sub);
             if (typeName == "DATE") t.msecs -= ((t.msecs % 86'400'000) + 86'400'000) % 86'400'000;
             if (!fromCivil(toCivil(t)))
                 throw Error(
                     "The conversion of a varchar data type to a datetime data type resulted "
-                    "in an out-of-range value.");
+                    "in an out-of-range value.",
+                    242, 16);
             return t;
         }
         case Type::Null:
             break;
     }
-    throw Error("Type " + typeName + " is not a defined system type.");
+    throw Error("Type " + typeName + " is not a defined system type.", 243, 16);
 }
 
 void registerFunctions(sqlite3* db, Session* s) {
@@ -768,6 +780,7 @@ void registerFunctions(sqlite3* db, Session* s) {
     };
     for (const Fn& f : fns)
         sqlite3_create_function_v2(db, f.name, f.args, f.flags, s, f.fn, nullptr, nullptr, nullptr);
+    registerDateTimeFunctions(db, s);
 }
 
 }  // namespace server

@@ -5,6 +5,7 @@
 // patterns, CAST/CONVERT, '+' on text, integer division errors, date parts.
 
 #include <string>
+#include <string_view>
 
 #include "Engine.h"
 
@@ -27,5 +28,21 @@ Value convertValue(const Value& v, const std::string& typeName, int length, int 
 
 // Text of a number the way SQL Server's CAST(x AS varchar) writes it.
 std::string numberText(double d);
+
+// SQL Server's DATETIME keeps time in steps of 1/300 s: the nearest step, written as
+// milliseconds ending in 0, 3 or 7. `subMillisecond` is what lies beyond the millisecond,
+// in 100 ns steps (0..9999).
+DateTime roundToDatetime(DateTime t, int subMillisecond = 0);
+// The 100 ns steps beyond the millisecond written in a date text ("...05.9975000": 5000).
+int subMillisecondOf(std::string_view text);
+// A DATETIME2(7) value as text, 'YYYY-MM-DD HH:MM:SS.fffffff': sorts and compares as it
+// should with other such texts.
+std::string datetime2Text(DateTime t, int subMillisecond);
+// CAST(CAST(t AS DATETIME) AS DATETIME2(7)) as text: the 1/300 s step exactly, to the
+// 100 ns (.997 stored is .9966667).
+std::string exactDatetimeText(DateTime t, int subMillisecond);
+// The functions of SqlDateTime.cpp (tsql_datetime2) and of the operators printed once
+// (tsql_xor), registered with the others.
+void registerDateTimeFunctions(sqlite3* db, Session* session);
 
 }  // namespace server

@@ -46,8 +46,9 @@ sqlite3* SqliteEngine::openFile(const std::string& path, bool create) {
     if (create) flags |= SQLITE_OPEN_CREATE;
     if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
         sqlite3_close(db);
-        throw Error("Cannot open database \"" + path +
-                    "\" requested by the login. The login failed.");
+        throw Error(
+            "Cannot open database \"" + path + "\" requested by the login. The login failed.", 4060,
+            11);
     }
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, 10000);
@@ -65,7 +66,8 @@ sqlite3* SqliteEngine::openFile(const std::string& path, bool create) {
         sqlite3_free(err);
         sqlite3_close(db);
         throw Error("Cannot open database \"" + path +
-                    "\" requested by the login. The login failed. (" + msg + ")");
+                        "\" requested by the login. The login failed. (" + msg + ")",
+                    4060, 11);
     }
     return db;
 }
@@ -74,8 +76,9 @@ std::unique_ptr<Engine> Engine::open(const std::string& path, const std::string&
                                      const std::string& password) {
     std::string file = path.rfind("file:", 0) == 0 ? path.substr(5) : path;
     if (!std::filesystem::exists(file))
-        throw Error("Cannot open database \"" + path +
-                    "\" requested by the login. The login failed.");
+        throw Error(
+            "Cannot open database \"" + path + "\" requested by the login. The login failed.", 4060,
+            11);
     sqlite3* db = SqliteEngine::openFile(file, false);
     bool ok = false;
     sqlite3_stmt* stmt = nullptr;
@@ -94,7 +97,7 @@ std::unique_ptr<Engine> Engine::open(const std::string& path, const std::string&
     sqlite3_finalize(stmt);
     if (!ok) {
         sqlite3_close(db);
-        throw Error("Login failed for user '" + login + "'.");
+        throw Error("Login failed for user '" + login + "'.", 18456, 14);
     }
     return std::make_unique<SqliteEngine>(db, login);
 }
@@ -102,9 +105,10 @@ std::unique_ptr<Engine> Engine::open(const std::string& path, const std::string&
 void Engine::create(const std::string& path, const std::string& login,
                     const std::string& password) {
     std::string file = path.rfind("file:", 0) == 0 ? path.substr(5) : path;
-    if (login.empty()) throw Error("Login failed for user ''.");
+    if (login.empty()) throw Error("Login failed for user ''.", 18456, 14);
     if (std::filesystem::exists(file))
-        throw Error("Database '" + path + "' already exists. Choose a different database name.");
+        throw Error("Database '" + path + "' already exists. Choose a different database name.",
+                    1801, 16);
     sqlite3* db = SqliteEngine::openFile(file, true);
     std::string salt = randomSalt();
     char* err = nullptr;
@@ -129,11 +133,11 @@ void Engine::create(const std::string& path, const std::string& login,
     std::string msg = err ? err : sqlite3_errmsg(db);
     sqlite3_free(err);
     sqlite3_close(db);
-    if (rc != SQLITE_OK) throw Error("CREATE DATABASE failed. " + msg);
+    if (rc != SQLITE_OK) throw Error("CREATE DATABASE failed. " + msg, 1802, 16);
 }
 
 void SqliteEngine::addLogin(sqlite3* db, const std::string& login, const std::string& password) {
-    if (login.empty()) throw Error("Login failed for user ''.");
+    if (login.empty()) throw Error("Login failed for user ''.", 18456, 14);
     std::string salt = randomSalt();
     std::string digest = passwordDigest(salt, password);
     sqlite3_stmt* stmt = nullptr;
@@ -147,16 +151,18 @@ void SqliteEngine::addLogin(sqlite3* db, const std::string& login, const std::st
     }
     std::string msg = sqlite3_errmsg(db);
     sqlite3_finalize(stmt);
-    if (rc != SQLITE_OK) throw Error("CREATE LOGIN failed. " + msg);
+    if (rc != SQLITE_OK) throw Error("CREATE LOGIN failed. " + msg, 15025, 16);
 }
 
 SqliteEngine::SqliteEngine(sqlite3* db, std::string login) : db_(db) {
     session_.login = std::move(login);
     registerFunctions(db_, &session_);
+    // the progress handler also ends a request the client cancelled
     sqlite3_progress_handler(
         db_, 1000,
         [](void* self) -> int {
             auto* e = static_cast<SqliteEngine*>(self);
+            if (e->interrupted_) return 1;
             if (e->hasDeadline_ && std::chrono::steady_clock::now() > e->deadline_) {
                 e->timedOut_ = true;
                 return 1;
@@ -327,15 +333,26 @@ void SqliteEngine::saveViewColumns(const Op& op) {
 
 // ---- translation cache ----------------------------------------------------------
 
-std::shared_ptr<const Program> SqliteEngine::program(std::string_view batch) {
+std::shared_ptr<const Program> SqliteEngine::program(std::string_view batch,
+                                                     const Declared& declared) {
     std::uint64_t version = registry_.version() + globalRegistry().version();
     if (version != cacheRegistryVersion_) {
         cache_.clear();
         cacheRegistryVersion_ = version;
     }
-    auto it = cache_.find(batch);
+    // a batch with declared parameters is cached under its text and their types
+    std::string key;
+    if (!declared.empty()) {
+        key.assign(batch);
+        key += '\0';
+        for (const auto& [name, type] : declared)
+            key += name + ' ' + type.name + ' ' + std::to_string(type.length) + ',';
+    }
+    std::string_view lookup = declared.empty() ? batch : std::string_view(key);
+    auto it = cache_.find(lookup);
     if (it != cache_.end()) return it->second;
-    auto translated = std::make_shared<const Program>(Translator::translate(batch, *this));
+    auto translated =
+        std::make_shared<const Program>(Translator::translate(batch, *this, declared));
     bool ddl = false;
     std::function<void(const std::vector<Op>&)> scan = [&](const std::vector<Op>& ops) {
         for (const auto& op : ops) {
@@ -347,7 +364,7 @@ std::shared_ptr<const Program> SqliteEngine::program(std::string_view batch) {
     // a batch that changes the schema is translated afresh each time
     if (!ddl) {
         if (cache_.size() > 4096) cache_.clear();
-        cache_.emplace(std::string(batch), translated);
+        cache_.emplace(std::string(lookup), translated);
     }
     return translated;
 }

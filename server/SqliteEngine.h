@@ -4,9 +4,12 @@
 // cache, the executor of translated programs, procedures and the schema knowledge the
 // printer asks for.
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -36,6 +39,11 @@ class SqliteEngine final : public Engine, private SchemaSource {
     const std::string& login() const override { return session_.login; }
     Registry& registry() override { return registry_; }
     std::size_t cachedTranslations() const override { return cache_.size(); }
+    BatchResult executeWithParameters(std::string_view batch, std::span<Parameter> params,
+                                      int timeoutSeconds = 0) override;
+    void interrupt() override;
+    int transactionCount() const override { return explicitTransactions_; }
+    SessionSettings& settings() override { return settings_; }
 
     // Opens the file with the server's settings (WAL, foreign keys, busy time-out).
     static sqlite3* openFile(const std::string& path, bool create);
@@ -49,6 +57,8 @@ class SqliteEngine final : public Engine, private SchemaSource {
 
     // Used by the procedure context.
     BatchResult runNested(std::string_view batch, std::span<const Value> params);
+    void addProcedureResult(BatchResult& sink, ResultSet rows);
+    void recordProcedureCount(std::int64_t rows);
 
     struct Variable {
         ast::TypeName type;
@@ -78,8 +88,18 @@ class SqliteEngine final : public Engine, private SchemaSource {
     bool isView(std::string_view name) override;
     bool isTableFunction(std::string_view name) override;
 
-    std::shared_ptr<const Program> program(std::string_view batch);
-    BatchResult runProgram(const Program& program, std::span<const Value> params);
+    using Declared = Translator::Declared;
+    std::shared_ptr<const Program> program(std::string_view batch, const Declared& declared = {});
+    void runProgram(const Program& program, Frame& frame);
+    // One request of the client: its time-out, cancel, the batch result it builds
+    // (kept in an error as what came before it) and what an error does to a transaction.
+    BatchResult request(int timeoutSeconds, const std::function<void(BatchResult&)>& run);
+    // Notes a statement's outcome in the request's result; `owner` is the result its result
+    // set went to (only the request's own result sets are referred to by index).
+    void record(StatementResult::Kind kind, const BatchResult* owner, int resultSet,
+                std::int64_t rows, std::optional<std::int64_t> status = std::nullopt);
+    void addMessage(int number, int severity, int state, std::string text, int line);
+    void runRaise(const Op& op, Frame& frame);
     void runOp(const Op& op, Frame& frame);
     void runOps(const std::vector<Op>& ops, Frame& frame);
 
@@ -98,8 +118,9 @@ class SqliteEngine final : public Engine, private SchemaSource {
     void beginWrite();
     void endWrite(bool ok);
     void runExec(const Op& op, Frame& frame);
-    BatchResult invoke(const ProcedureDef& def, std::string_view written,
-                       std::vector<Argument>& args);
+    // Runs a procedure; its result sets go to `sink`, its return value and count too.
+    void invoke(const ProcedureDef& def, std::string_view written, std::vector<Argument>& args,
+                BatchResult& sink);
 
     void assign(Frame& frame, const std::string& name, const std::string& op, Value value);
     Value convertTo(const Value& v, const ast::TypeName& type);
@@ -132,6 +153,13 @@ class SqliteEngine final : public Engine, private SchemaSource {
     std::chrono::steady_clock::time_point deadline_{};
     bool hasDeadline_ = false;
     bool timedOut_ = false;
+    SessionSettings settings_;
+    std::atomic<bool> interrupted_{false};
+    std::atomic<bool> running_{false};
+    BatchResult* top_ = nullptr;  // the result of the request running now
+    int procedureDepth_ = 0;
+    int quiet_ = 0;          // inside a table function: its statements are not the batch's
+    std::string procedure_;  // the procedure running now, for messages
 
     friend class ProcedureContextImpl;
 };

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -39,12 +40,14 @@ void declaredType(const char* decl, Type& type, int& size);
 
 class ProcedureContextImpl final : public ProcedureContext {
   public:
-    ProcedureContextImpl(SqliteEngine& engine, std::string name, std::vector<Parameter> params,
-                         std::vector<Value> values)
+    // `sink` receives the result sets the body adds: the caller's batch result.
+    ProcedureContextImpl(SqliteEngine& engine, std::string name, std::vector<ParameterDef> params,
+                         std::vector<Value> values, BatchResult& sink)
         : engine_(engine),
           name_(std::move(name)),
           params_(std::move(params)),
-          values_(std::move(values)) {}
+          values_(std::move(values)),
+          sink_(sink) {}
 
     const Value& arg(std::string_view name) const override { return values_[index(name)]; }
     void setOutput(std::string_view name, Value value) override {
@@ -52,12 +55,17 @@ class ProcedureContextImpl final : public ProcedureContext {
     }
     BatchResult run(std::string_view batch, std::span<const Value> params) override {
         BatchResult r = engine_.runNested(batch, params);
-        if (r.rowsAffected >= 0) result.rowsAffected = r.rowsAffected;
+        if (r.rowsAffected >= 0) rowsAffected = r.rowsAffected;
         return r;
     }
-    void addResultSet(ResultSet rows) override { result.resultSets.push_back(std::move(rows)); }
-    void setReturnValue(std::int64_t value) override { result.returnValue = value; }
-    void setRowsAffected(std::int64_t rows) override { result.rowsAffected = rows; }
+    void addResultSet(ResultSet rows) override {
+        engine_.addProcedureResult(sink_, std::move(rows));
+    }
+    void setReturnValue(std::int64_t value) override { returnValue = value; }
+    void setRowsAffected(std::int64_t rows) override {
+        rowsAffected = rows;
+        engine_.recordProcedureCount(rows);
+    }
     const std::string& login() const override { return engine_.login(); }
     sqlite3* db() const override { return engine_.db_; }
 
@@ -66,17 +74,19 @@ class ProcedureContextImpl final : public ProcedureContext {
         if (n.empty() || n[0] != '@') n = "@" + n;
         for (std::size_t i = 0; i < params_.size(); ++i)
             if (compareFolded(params_[i].name, n) == 0) return i;
-        throw Error("'" + n + "' is not a parameter for procedure " + name_ + ".");
+        throw Error("'" + n + "' is not a parameter for procedure " + name_ + ".", 8145, 16);
     }
 
-    BatchResult result;
+    std::int64_t rowsAffected = -1;
+    std::optional<std::int64_t> returnValue;
     std::vector<Value>& values() { return values_; }
 
   private:
     SqliteEngine& engine_;
     std::string name_;
-    std::vector<Parameter> params_;
+    std::vector<ParameterDef> params_;
     std::vector<Value> values_;
+    BatchResult& sink_;
 };
 
 }  // namespace server

@@ -10,6 +10,7 @@
 #include "Parser.h"
 #include "SqliteEngine.h"
 #include "SqliteEngineInternal.h"
+#include "ValueText.h"
 #include "values/TextFold.h"
 
 namespace server {
@@ -34,19 +35,27 @@ Value SqliteEngine::convertTo(const Value& v, const ast::TypeName& type) {
             ? 1
             : type.length,
         -1, false, false, session_);
+    // a DATETIME2 is kept as its text to the 100 ns, so that it compares exactly
+    if (type.name == "DATETIME2") {
+        if (auto* t = std::get_if<DateTime>(&r)) {
+            auto* s = std::get_if<std::string>(&v);
+            return datetime2Text(*t, s ? subMillisecondOf(*s) : 0);
+        }
+    }
     return r;
 }
 
 void SqliteEngine::assign(Frame& frame, const std::string& name, const std::string& op,
                           Value value) {
     auto it = frame.env.find(name);
-    if (it == frame.env.end()) throw Error("Must declare the scalar variable \"" + name + "\".");
+    if (it == frame.env.end())
+        throw Error("Must declare the scalar variable \"" + name + "\".", 137, 15);
     (void)op;  // compound operators were folded into the value by the printer
     it->second.value = convertTo(value, it->second.type);
 }
 
-BatchResult SqliteEngine::invoke(const ProcedureDef& def, std::string_view written,
-                                 std::vector<Argument>& args) {
+void SqliteEngine::invoke(const ProcedureDef& def, std::string_view written,
+                          std::vector<Argument>& args, BatchResult& sink) {
     std::vector<Value> values(def.parameters.size());
     std::vector<bool> given(def.parameters.size(), false);
     std::size_t positional = 0;
@@ -57,29 +66,32 @@ BatchResult SqliteEngine::invoke(const ProcedureDef& def, std::string_view writt
         if (a.name.empty()) {
             index = positional++;
             if (index >= def.parameters.size())
-                throw Error("Procedure or function " + def.name +
-                            " has too many arguments specified.");
+                throw Error(
+                    "Procedure or function " + def.name + " has too many arguments specified.",
+                    8144, 16);
         } else {
             std::string n = a.name[0] == '@' ? a.name : "@" + a.name;
             index = def.parameters.size();
             for (std::size_t i = 0; i < def.parameters.size(); ++i)
                 if (compareFolded(def.parameters[i].name, n) == 0) index = i;
             if (index == def.parameters.size())
-                throw Error("'" + n + "' is not a parameter for procedure " + def.name + ".");
+                throw Error("'" + n + "' is not a parameter for procedure " + def.name + ".", 8145,
+                            16);
         }
-        const Parameter& p = def.parameters[index];
+        const ParameterDef& p = def.parameters[index];
         try {
             values[index] = convertTo(a.value, typeNameFor(p.type, p.size > 0 ? p.size : -1));
         } catch (const Error&) {
-            throw Error(
-                "Error converting data type " +
-                std::string(std::holds_alternative<std::string>(a.value) ? "varchar" : "numeric") +
-                " to " +
-                (p.type == Type::Integer    ? "int"
-                 : p.type == Type::Float    ? "float"
-                 : p.type == Type::DateTime ? "datetime"
-                                            : "varchar") +
-                ".");
+            throw Error("Error converting data type " +
+                            std::string(std::holds_alternative<std::string>(a.value) ? "varchar"
+                                                                                     : "numeric") +
+                            " to " +
+                            (p.type == Type::Integer    ? "int"
+                             : p.type == Type::Float    ? "float"
+                             : p.type == Type::DateTime ? "datetime"
+                                                        : "varchar") +
+                            ".",
+                        8114, 16);
         }
         given[index] = true;
     }
@@ -89,23 +101,37 @@ BatchResult SqliteEngine::invoke(const ProcedureDef& def, std::string_view writt
             values[i] = *def.parameters[i].defaultValue;
         else if (!def.parameters[i].isOutput)
             throw Error("Procedure or function '" + def.name + "' expects parameter '" +
-                        def.parameters[i].name + "', which was not supplied.");
+                            def.parameters[i].name + "', which was not supplied.",
+                        201, 16);
     }
-    ProcedureContextImpl ctx(*this, def.name, def.parameters, std::move(values));
+    ProcedureContextImpl ctx(*this, def.name, def.parameters, std::move(values), sink);
+    std::string caller = std::move(procedure_);
+    procedure_ = def.name;
+    ++procedureDepth_;
+    auto leave = [&] {
+        --procedureDepth_;
+        procedure_ = std::move(caller);
+    };
     beginWrite();
     try {
         def.body(ctx);
+    } catch (Error& e) {
+        endWrite(false);
+        if (e.procedure().empty()) e.setProcedure(def.name);
+        leave();
+        throw;
     } catch (...) {
         endWrite(false);
+        leave();
         throw;
     }
+    leave();
     endWrite(true);
     // output arguments
     positional = 0;
     for (auto& a : args) {
         if (compareFolded(a.name, "@RETURN_VALUE") == 0) {
-            a.value =
-                ctx.result.returnValue ? Value{*ctx.result.returnValue} : Value{std::int64_t{0}};
+            a.value = Value{ctx.returnValue.value_or(0)};
             continue;
         }
         std::size_t index = positional;
@@ -118,13 +144,15 @@ BatchResult SqliteEngine::invoke(const ProcedureDef& def, std::string_view writt
         }
         if (a.isOutput && index < def.parameters.size()) a.value = ctx.values()[index];
     }
-    if (!ctx.result.returnValue) ctx.result.returnValue = 0;
-    return std::move(ctx.result);
+    sink.returnValue = ctx.returnValue.value_or(0);
+    if (ctx.rowsAffected >= 0) sink.rowsAffected = ctx.rowsAffected;
+    record(StatementResult::Kind::ProcedureEnd, nullptr, -1, -1, sink.returnValue);
 }
 
 void SqliteEngine::runExec(const Op& op, Frame& frame) {
     const ProcedureDef* def = findProcedure(op.procedure, op.procedureNumber);
-    if (!def) throw Error("Could not find stored procedure '" + op.procedureWritten + "'.");
+    if (!def)
+        throw Error("Could not find stored procedure '" + op.procedureWritten + "'.", 2812, 16);
     std::vector<Argument> args;
     std::vector<int> argOf(op.args.size(), -1);  // op argument -> args index
     std::size_t position = 0;
@@ -138,8 +166,9 @@ void SqliteEngine::runExec(const Op& op, Frame& frame) {
             if (position < def->parameters.size())
                 arg.name = def->parameters[position].name;
             else if (!a.value.empty()) {
-                throw Error("Procedure or function " + def->name +
-                            " has too many arguments specified.");
+                throw Error(
+                    "Procedure or function " + def->name + " has too many arguments specified.",
+                    8144, 16);
             }
             ++position;
         }
@@ -148,22 +177,26 @@ void SqliteEngine::runExec(const Op& op, Frame& frame) {
         argOf[k] = static_cast<int>(args.size());
         args.push_back(std::move(arg));
     }
-    BatchResult r = invoke(*def, op.procedureWritten, args);
+    invoke(*def, op.procedureWritten, args, *frame.result);
     for (std::size_t k = 0; k < op.args.size(); ++k) {
         const auto& a = op.args[k];
         if (a.output && !a.outVariable.empty() && argOf[k] >= 0)
             assign(frame, a.outVariable, "=", args[static_cast<std::size_t>(argOf[k])].value);
     }
     if (!op.returnVariable.empty())
-        assign(frame, op.returnVariable, "=", r.returnValue.value_or(0));
-    for (auto& rs : r.resultSets) frame.result->resultSets.push_back(std::move(rs));
-    if (r.rowsAffected >= 0) frame.result->rowsAffected = r.rowsAffected;
-    frame.result->returnValue = r.returnValue;
+        assign(frame, op.returnVariable, "=", frame.result->returnValue.value_or(0));
 }
 
 void SqliteEngine::runOps(const std::vector<Op>& ops, Frame& frame) {
     for (const auto& op : ops) {
-        runOp(op, frame);
+        try {
+            runOp(op, frame);
+        } catch (Error& e) {
+            // the innermost statement names its line; a procedure's own C++ has none
+            if (!e.hasLine() && (e.procedure().empty() || e.procedure() == procedure_))
+                e.setLine(op.line);
+            throw;
+        }
         if (frame.returned) return;
     }
 }
@@ -175,12 +208,15 @@ void SqliteEngine::runOp(const Op& op, Frame& frame) {
             ResultSet rs = query(op, frame);
             lastRowCount_ = static_cast<std::int64_t>(rs.rows.size());
             frame.result->resultSets.push_back(std::move(rs));
+            record(StatementResult::Kind::Statement, frame.result,
+                   static_cast<int>(frame.result->resultSets.size()) - 1, lastRowCount_);
             break;
         }
         case Op::Kind::Change: {
             std::int64_t rows = change(op, frame);
             frame.result->rowsAffected = rows;
             lastRowCount_ = rows;
+            record(StatementResult::Kind::Statement, frame.result, -1, rows);
             break;
         }
         case Op::Kind::Assign: {
@@ -219,6 +255,7 @@ void SqliteEngine::runOp(const Op& op, Frame& frame) {
                 throw;
             }
             dropTemps(temps);
+            record(StatementResult::Kind::Statement, frame.result, -1, lastRowCount_);
             break;
         }
         case Op::Kind::Exec:
@@ -235,6 +272,8 @@ void SqliteEngine::runOp(const Op& op, Frame& frame) {
             break;
         case Op::Kind::SetOption:
             if (op.option == "DATEFORMAT") session_.dateFormat = foldCase(op.optionValue);
+            if (op.option == "NOCOUNT") settings_.noCount = op.optionValue == "ON";
+            if (op.option == "XACT_ABORT") settings_.xactAbort = op.optionValue == "ON";
             break;
         case Op::Kind::Ddl:
             beginWrite();
@@ -271,14 +310,16 @@ void SqliteEngine::runOp(const Op& op, Frame& frame) {
         case Op::Kind::Commit:
             if (explicitTransactions_ == 0)
                 throw Error(
-                    "The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION.");
+                    "The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION.", 3902,
+                    16);
             if (--explicitTransactions_ == 0)
                 exec(writeDepth_ == 0 ? "COMMIT" : "RELEASE qor_tran");
             break;
         case Op::Kind::Rollback:
             if (explicitTransactions_ == 0)
                 throw Error(
-                    "The ROLLBACK TRANSACTION request has no corresponding BEGIN TRANSACTION.");
+                    "The ROLLBACK TRANSACTION request has no corresponding BEGIN TRANSACTION.",
+                    3903, 16);
             explicitTransactions_ = 0;
             if (writeDepth_ == 0)
                 exec("ROLLBACK");
@@ -306,38 +347,53 @@ void SqliteEngine::runOp(const Op& op, Frame& frame) {
             runOps(op.children, frame);
             break;
         case Op::Kind::Print:
-            scalar(op.sql, frame);
+            addMessage(0, 0, 1, valueText(scalar(op.sql, frame)), op.line);
             break;
+        case Op::Kind::Raise:
+            runRaise(op, frame);
+            break;
+    }
+    switch (op.kind) {
+        case Op::Kind::Query:
+        case Op::Kind::Change:
+        case Op::Kind::Assign:
+        case Op::Kind::Exec:
+        case Op::Kind::If:
+        case Op::Kind::Block:
+            break;  // counted above, or by the statements inside
+        default:
+            record(StatementResult::Kind::Statement, frame.result, -1, -1);
     }
 }
 
-BatchResult SqliteEngine::runProgram(const Program& program, std::span<const Value> params) {
-    BatchResult result;
-    Frame frame;
-    frame.params = params;
-    frame.result = &result;
-    if (static_cast<int>(params.size()) < program.placeholders)
-        throw Error("No value given for one or more required parameters.");
-    if (program.singleBareExec && !params.empty()) {
+void SqliteEngine::runProgram(const Program& program, Frame& frame) {
+    if (static_cast<int>(frame.params.size()) < program.placeholders)
+        throw Error("No value given for one or more required parameters.", 8178, 16);
+    if (program.singleBareExec && !frame.params.empty()) {
         // EXEC proc with the parameters as its positional arguments
         const Op& op = program.ops[0];
         const ProcedureDef* def = findProcedure(op.procedure, op.procedureNumber);
-        if (!def) throw Error("Could not find stored procedure '" + op.procedureWritten + "'.");
+        if (!def)
+            throw Error("Could not find stored procedure '" + op.procedureWritten + "'.", 2812, 16);
         std::vector<Argument> args;
-        for (const auto& v : params) args.push_back(Argument{"", v, typeOfValue(v), false});
-        return invoke(*def, op.procedureWritten, args);
+        for (const auto& v : frame.params) args.push_back(Argument{"", v, typeOfValue(v), false});
+        invoke(*def, op.procedureWritten, args, *frame.result);
+        return;
     }
     runOps(program.ops, frame);
-    return result;
 }
 
 BatchResult SqliteEngine::runNested(std::string_view batch, std::span<const Value> params) {
     auto prog = program(batch);
+    BatchResult result;
+    Frame frame;
+    frame.params = params;
+    frame.result = &result;
     ++nesting_;
     try {
-        BatchResult r = runProgram(*prog, params);
+        runProgram(*prog, frame);
         --nesting_;
-        return r;
+        return result;
     } catch (...) {
         --nesting_;
         throw;
@@ -346,58 +402,32 @@ BatchResult SqliteEngine::runNested(std::string_view batch, std::span<const Valu
 
 BatchResult SqliteEngine::execute(std::string_view batch, std::span<const Value> params,
                                   int timeoutSeconds) {
-    timedOut_ = false;
-    hasDeadline_ = timeoutSeconds > 0;
-    if (hasDeadline_)
-        deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
-    auto prog = program(batch);
-    ++nesting_;
-    try {
-        BatchResult r = runProgram(*prog, params);
-        --nesting_;
-        hasDeadline_ = false;
-        return r;
-    } catch (...) {
-        --nesting_;
-        hasDeadline_ = false;
-        // as in SQL Server without XACT_ABORT, a failed statement is undone alone and an
-        // open transaction stays open; only when SQLite itself ended it (an interrupted
-        // write) does the count follow
-        if (sqlite3_get_autocommit(db_)) {
-            explicitTransactions_ = 0;
-            writeDepth_ = 0;
-        }
-        throw;
-    }
+    return request(timeoutSeconds, [&](BatchResult& result) {
+        auto prog = program(batch);
+        Frame frame;
+        frame.params = params;
+        frame.result = &result;
+        runProgram(*prog, frame);
+    });
 }
 
 BatchResult SqliteEngine::callProcedure(std::string_view name, std::span<Argument> args,
                                         int timeoutSeconds) {
-    timedOut_ = false;
-    hasDeadline_ = timeoutSeconds > 0;
-    if (hasDeadline_)
-        deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
-    // the name goes through the parser: qualifiers and ;n as in an EXEC
-    ast::Batch parsed = Parser::parse("EXEC " + std::string(name));
-    if (parsed.statements.size() != 1 || parsed.statements[0]->kind != ast::Statement::Kind::Exec ||
-        !parsed.statements[0]->args.empty())
-        throw Error("Could not find stored procedure '" + std::string(name) + "'.");
-    const auto& st = *parsed.statements[0];
-    const ProcedureDef* def = findProcedure(st.procedure, st.procedureNumber);
-    if (!def) throw Error("Could not find stored procedure '" + st.procedureWritten + "'.");
-    std::vector<Argument> list(args.begin(), args.end());
-    ++nesting_;
-    try {
-        BatchResult r = invoke(*def, st.procedureWritten, list);
-        --nesting_;
-        hasDeadline_ = false;
+    return request(timeoutSeconds, [&](BatchResult& result) {
+        // the name goes through the parser: qualifiers and ;n as in an EXEC
+        ast::Batch parsed = Parser::parse("EXEC " + std::string(name));
+        if (parsed.statements.size() != 1 ||
+            parsed.statements[0]->kind != ast::Statement::Kind::Exec ||
+            !parsed.statements[0]->args.empty())
+            throw Error("Could not find stored procedure '" + std::string(name) + "'.", 2812, 16);
+        const auto& st = *parsed.statements[0];
+        const ProcedureDef* def = findProcedure(st.procedure, st.procedureNumber);
+        if (!def)
+            throw Error("Could not find stored procedure '" + st.procedureWritten + "'.", 2812, 16);
+        std::vector<Argument> list(args.begin(), args.end());
+        invoke(*def, st.procedureWritten, list, result);
         std::copy(list.begin(), list.end(), args.begin());
-        return r;
-    } catch (...) {
-        --nesting_;
-        hasDeadline_ = false;
-        throw;
-    }
+    });
 }
 
 }  // namespace server

@@ -18,8 +18,9 @@ namespace server {
 
 namespace {
 
-// SQLite's message turned into SQL Server's words.
-std::string mapMessage(const std::string& msg) {
+// SQLite's message turned into SQL Server's words and number. A message of our own SQL
+// functions is already SQL Server's; its number is looked up by its words.
+Error mapMessage(const std::string& msg) {
     auto after = [&](std::string_view prefix) -> std::optional<std::string> {
         if (msg.rfind(prefix, 0) == 0) return msg.substr(prefix.size());
         return std::nullopt;
@@ -29,65 +30,102 @@ std::string mapMessage(const std::string& msg) {
         if (dot != std::string::npos) name = name.substr(dot + 1);
         return name;
     };
-    if (auto n = after("no such table: ")) return "Invalid object name '" + lastPart(*n) + "'.";
-    if (auto n = after("no such view: ")) return "Invalid object name '" + lastPart(*n) + "'.";
-    if (auto n = after("no such column: ")) return "Invalid column name '" + lastPart(*n) + "'.";
+    if (auto n = after("no such table: "))
+        return Error("Invalid object name '" + lastPart(*n) + "'.", 208, 16);
+    if (auto n = after("no such view: "))
+        return Error("Invalid object name '" + lastPart(*n) + "'.", 208, 16);
+    if (auto n = after("no such column: "))
+        return Error("Invalid column name '" + lastPart(*n) + "'.", 207, 16);
     if (auto n = after("ambiguous column name: "))
-        return "Ambiguous column name '" + lastPart(*n) + "'.";
+        return Error("Ambiguous column name '" + lastPart(*n) + "'.", 209, 16);
     if (msg.find(" has no column named ") != std::string::npos)
-        return "Invalid column name '" + msg.substr(msg.find(" has no column named ") + 21) + "'.";
+        return Error(
+            "Invalid column name '" + msg.substr(msg.find(" has no column named ") + 21) + "'.",
+            207, 16);
     if (msg.find("values were supplied") != std::string::npos ||
         msg.find("values for ") != std::string::npos)
-        return "Column name or number of supplied values does not match table definition.";
+        return Error("Column name or number of supplied values does not match table definition.",
+                     213, 16);
     if (auto n = after("UNIQUE constraint failed: ")) {
         std::string table = n->substr(0, n->find('.'));
-        return "Violation of PRIMARY KEY or UNIQUE KEY constraint. Cannot insert duplicate key in "
-               "object 'dbo." +
-               table + "'.";
+        return Error(
+            "Violation of PRIMARY KEY or UNIQUE KEY constraint. Cannot insert duplicate key in "
+            "object 'dbo." +
+                table + "'.",
+            2627, 14);
     }
     if (auto n = after("NOT NULL constraint failed: ")) {
         std::string table = n->substr(0, n->find('.'));
         std::string column = lastPart(*n);
-        return "Cannot insert the value NULL into column '" + column + "', table 'QOR.dbo." +
-               table + "'; column does not allow nulls.";
+        return Error("Cannot insert the value NULL into column '" + column + "', table 'QOR.dbo." +
+                         table + "'; column does not allow nulls.",
+                     515, 16);
     }
     if (msg.rfind("FOREIGN KEY constraint failed", 0) == 0)
-        return "The statement conflicted with a FOREIGN KEY constraint in database \"QOR\".";
+        return Error("The statement conflicted with a FOREIGN KEY constraint in database \"QOR\".",
+                     547, 16);
     if (msg.rfind("CHECK constraint failed", 0) == 0)
-        return "The statement conflicted with a CHECK constraint in database \"QOR\".";
-    if (auto n = after("table ")) {
-        auto pos = n->find(" already exists");
-        if (pos != std::string::npos)
-            return "There is already an object named '" + lastPart(n->substr(0, pos)) +
-                   "' in the database.";
-    }
-    if (auto n = after("view ")) {
-        auto pos = n->find(" already exists");
-        if (pos != std::string::npos)
-            return "There is already an object named '" + lastPart(n->substr(0, pos)) +
-                   "' in the database.";
+        return Error("The statement conflicted with a CHECK constraint in database \"QOR\".", 547,
+                     16);
+    for (const char* kind : {"table ", "view "}) {
+        if (auto n = after(kind)) {
+            auto pos = n->find(" already exists");
+            if (pos != std::string::npos)
+                return Error("There is already an object named '" + lastPart(n->substr(0, pos)) +
+                                 "' in the database.",
+                             2714, 16);
+        }
     }
     if (auto n = after("no such function: "))
-        return "'" + *n + "' is not a recognized built-in function name.";
-    if (msg == "database is locked" || msg.rfind("database is locked", 0) == 0)
-        return "Lock request time out period exceeded.";
-    if (msg == "interrupted") return "Query timeout expired";
+        return Error("'" + *n + "' is not a recognized built-in function name.", 195, 15);
+    if (msg.rfind("database is locked", 0) == 0 || msg.rfind("database table is locked", 0) == 0)
+        return Error("Lock request time out period exceeded.", 1222, 16);
+    if (msg == "interrupted") return Error("Query timeout expired", 0, 16);
     if (msg.find("does not match any column in the result set") != std::string::npos)
-        return "ORDER BY items must appear in the select list if the statement contains a UNION, "
-               "INTERSECT or EXCEPT operator.";
+        return Error(
+            "ORDER BY items must appear in the select list if the statement contains a UNION, "
+            "INTERSECT or EXCEPT operator.",
+            104, 16);
     if (msg.find("SELECTs to the left and right of") != std::string::npos)
-        return "All queries combined using a UNION, INTERSECT or EXCEPT operator must have an "
-               "equal "
-               "number of expressions in their target lists.";
+        return Error(
+            "All queries combined using a UNION, INTERSECT or EXCEPT operator must have an "
+            "equal "
+            "number of expressions in their target lists.",
+            205, 16);
     if (msg.find("misuse of aggregate") != std::string::npos)
-        return "An aggregate may not appear in the WHERE clause unless it is in a subquery "
-               "contained "
-               "in a HAVING clause or a select list, and the column being aggregated is an outer "
-               "reference.";
+        return Error(
+            "An aggregate may not appear in the WHERE clause unless it is in a subquery "
+            "contained "
+            "in a HAVING clause or a select list, and the column being aggregated is an outer "
+            "reference.",
+            147, 15);
     if (msg.find("sub-select returns") != std::string::npos)
-        return "Only one expression can be specified in the select list when the subquery is not "
-               "introduced with EXISTS.";
-    return msg;
+        return Error(
+            "Only one expression can be specified in the select list when the subquery is not "
+            "introduced with EXISTS.",
+            116, 16);
+    // the messages of the server's own SQL functions
+    struct Known {
+        const char* prefix;
+        int number;
+    };
+    static constexpr Known known[] = {
+        {"Divide by zero error encountered.", 8134},
+        {"Conversion failed when converting date and/or time", 241},
+        {"Conversion failed when converting the ", 245},
+        {"Error converting data type ", 8114},
+        {"Arithmetic overflow error", 8115},
+        {"String or binary data would be truncated.", 8152},
+        {"The conversion of a varchar data type to a datetime data type", 242},
+        {"Adding a value to a 'datetime' column caused an overflow.", 517},
+        {"Invalid length parameter passed to the ", 537},
+        {"An invalid floating point operation occurred.", 3623},
+        {"Invalid parameter 1 specified for ", 9810},
+        {"Type ", 243},
+    };
+    for (const Known& k : known)
+        if (msg.rfind(k.prefix, 0) == 0) return Error(msg, k.number, 16);
+    return Error(msg, 50000, 16);
 }
 
 void bindValue(sqlite3_stmt* stmt, int index, const Value& v) {
@@ -153,6 +191,70 @@ void normalizeColumn(Column& col, std::vector<std::vector<Value>>& rows, std::si
     }
 }
 
+// The type a SQL Server client sees for a declared column type ("VARCHAR(50)",
+// "decimal(5,2)", "INTEGER"); empty when the declaration names none we know.
+std::string sqlTypeOfDeclared(const char* decl) {
+    if (!decl) return {};
+    std::string d = upperCase(decl);
+    std::string base = d.substr(0, d.find_first_of(" ("));
+    std::string args;
+    if (auto open = d.find('('); open != std::string::npos)
+        args = d.substr(open + 1, d.find(')', open) - open - 1);
+    const bool max = args == "MAX";
+    if (base == "INT" || base == "INTEGER") return "int";
+    if (base == "BIGINT" || base == "SMALLINT" || base == "TINYINT" || base == "BIT" ||
+        base == "REAL" || base == "DATE")
+        return foldCase(base);
+    if (base == "FLOAT" || base == "DOUBLE") return "float";
+    if (base == "DECIMAL" || base == "NUMERIC" || base == "DEC") {
+        std::string a;
+        for (char c : args)
+            if (c != ' ') a += c;
+        return "decimal(" + (a.empty() ? std::string("18,0") : a) + ")";
+    }
+    if (base == "MONEY") return "decimal(19,4)";
+    if (base == "SMALLMONEY") return "decimal(10,4)";
+    if (base == "DATETIME" || base == "SMALLDATETIME" || base == "DATETIME2") return "datetime";
+    // the printer declares (max) as the bare name: a length is always written otherwise
+    const bool bare = d.find('(') == std::string::npos;
+    if (base == "TEXT" || base == "NTEXT" ||
+        ((base == "VARCHAR" || base == "NVARCHAR") && (max || bare)))
+        return "nvarchar(max)";
+    if (base == "NVARCHAR" || base == "NCHAR" || base == "SYSNAME") return "nvarchar";
+    if (base == "VARCHAR" || base == "CHAR") return "varchar";
+    return {};
+}
+
+// The type a client sees for a column known only by its values.
+std::string sqlTypeOfValues(Type t, int size, const std::vector<std::vector<Value>>& rows,
+                            std::size_t c) {
+    switch (t) {
+        case Type::Integer: {
+            for (const auto& row : rows)
+                if (auto* i = std::get_if<std::int64_t>(&row[c]);
+                    i && (*i > 2147483647LL || *i < -2147483648LL))
+                    return "bigint";
+            return "int";
+        }
+        case Type::Float:
+            return "float";
+        case Type::DateTime:
+            return "datetime";
+        case Type::Text: {
+            std::size_t longest = static_cast<std::size_t>(std::max(size, 0));
+            for (const auto& row : rows)
+                if (auto* text = std::get_if<std::string>(&row[c]))
+                    longest = std::max(longest, static_cast<std::size_t>(std::count_if(
+                                                    text->begin(), text->end(),
+                                                    [](char ch) { return (ch & 0xC0) != 0x80; })));
+            return longest > 4000 ? "nvarchar(max)" : "nvarchar";
+        }
+        case Type::Null:
+            break;
+    }
+    return "int";
+}
+
 std::string declFor(Type t, int size) {
     switch (t) {
         case Type::Integer:
@@ -199,15 +301,17 @@ void declaredType(const char* decl, Type& type, int& size) {
 // ---- execution ------------------------------------------------------------------
 
 void SqliteEngine::checkDeadline() {
+    if (interrupted_) throw Cancelled();
     if (hasDeadline_ && std::chrono::steady_clock::now() > deadline_) {
         timedOut_ = true;
-        throw Error("Query timeout expired");
+        throw Error("Query timeout expired", 0, 16);
     }
 }
 
 void SqliteEngine::raise(int) {
-    if (timedOut_) throw Error("Query timeout expired");
-    throw Error(mapMessage(sqlite3_errmsg(db_)));
+    if (interrupted_) throw Cancelled();
+    if (timedOut_) throw Error("Query timeout expired", 0, 16);
+    throw mapMessage(sqlite3_errmsg(db_));
 }
 
 void SqliteEngine::exec(const std::string& sql) {
@@ -215,8 +319,9 @@ void SqliteEngine::exec(const std::string& sql) {
     if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
         std::string msg = err ? err : sqlite3_errmsg(db_);
         sqlite3_free(err);
-        if (timedOut_) throw Error("Query timeout expired");
-        throw Error(mapMessage(msg));
+        if (interrupted_) throw Cancelled();
+        if (timedOut_) throw Error("Query timeout expired", 0, 16);
+        throw mapMessage(msg);
     }
 }
 
@@ -261,7 +366,7 @@ void SqliteEngine::bindAll(sqlite3_stmt* stmt, const Sql& sql, Frame& frame,
         switch (b.kind) {
             case Binding::Kind::Param:
                 if (b.index >= static_cast<int>(frame.params.size()))
-                    throw Error("No value given for one or more required parameters.");
+                    throw Error("No value given for one or more required parameters.", 8178, 16);
                 bindValue(stmt, index, frame.params[static_cast<std::size_t>(b.index)]);
                 break;
             case Binding::Kind::Variable: {
@@ -275,8 +380,21 @@ void SqliteEngine::bindAll(sqlite3_stmt* stmt, const Sql& sql, Frame& frame,
                 }
                 auto it = frame.env.find(b.variable);
                 if (it == frame.env.end())
-                    throw Error("Must declare the scalar variable \"" + b.variable + "\".");
-                bindValue(stmt, index, it->second.value);
+                    throw Error("Must declare the scalar variable \"" + b.variable + "\".", 137,
+                                15);
+                const Variable& var = it->second;
+                if (var.type.name == "DATETIME2" && settings_.compatibilityLevel < 130) {
+                    // below level 130 a DATETIME2 meets a DATETIME as a DATETIME: rounded
+                    // to 1/300 s first
+                    if (auto* s = std::get_if<std::string>(&var.value)) {
+                        if (auto t = parseIso(*s)) {
+                            std::string rounded = exactDatetimeText(*t, subMillisecondOf(*s));
+                            bindValue(stmt, index, Value{rounded});
+                            break;
+                        }
+                    }
+                }
+                bindValue(stmt, index, var.value);
                 break;
             }
             case Binding::Kind::RowValue:
@@ -308,15 +426,15 @@ Value SqliteEngine::scalar(const Sql& sql, Frame& frame, const std::vector<Value
 void SqliteEngine::materialize(const Op& op, Frame& frame, std::vector<std::string>& created) {
     for (const auto& m : op.materialize) {
         const TableFunctionDef* def = findTable(m.object, m.isFunction);
-        if (!def) throw Error("Invalid object name '" + m.object + "'.");
+        if (!def) throw Error("Invalid object name '" + m.object + "'.", 208, 16);
         std::vector<Value> values;
         for (const auto& a : m.args) values.push_back(scalar(a, frame));
         if (values.size() > def->parameters.size())
-            throw Error("Procedure or function " + def->name +
-                        " has too many arguments specified.");
+            throw Error("Procedure or function " + def->name + " has too many arguments specified.",
+                        8144, 16);
         std::vector<Value> converted;
         for (std::size_t i = 0; i < def->parameters.size(); ++i) {
-            const Parameter& p = def->parameters[i];
+            const ParameterDef& p = def->parameters[i];
             if (i < values.size()) {
                 converted.push_back(convertTo(values[i], typeNameFor(p.type, p.size)));
             } else if (p.defaultValue) {
@@ -325,11 +443,22 @@ void SqliteEngine::materialize(const Op& op, Frame& frame, std::vector<std::stri
                 throw Error(
                     "An insufficient number of arguments were supplied for the procedure "
                     "or function " +
-                    def->name + ".");
+                        def->name + ".",
+                    313, 16);
             }
         }
-        ProcedureContextImpl ctx(*this, def->name, def->parameters, std::move(converted));
-        ResultSet rows = def->body(ctx);
+        // a table function's own statements are not the batch's
+        BatchResult unused;
+        ProcedureContextImpl ctx(*this, def->name, def->parameters, std::move(converted), unused);
+        ++quiet_;
+        ResultSet rows;
+        try {
+            rows = def->body(ctx);
+        } catch (...) {
+            --quiet_;
+            throw;
+        }
+        --quiet_;
         std::string name = "qor_tf_" + std::to_string(++tempCounter_);
         std::string ddl = "CREATE TEMP TABLE " + Translator::quoteName(name) + " (";
         std::string insert = "INSERT INTO temp." + Translator::quoteName(name) + " VALUES (";
@@ -409,12 +538,25 @@ ResultSet SqliteEngine::query(const Op& op, Frame& frame) {
                 const ColumnHint* hint = hintOf[static_cast<std::size_t>(i)];
                 col.name = sqlite3_column_name(stmt, i);
                 if (hint && hint->hasName) col.name = hint->name;
-                declaredType(sqlite3_column_decltype(stmt, i), col.type, col.size);
-                if (hint && hint->type != Type::Null) {
+                const char* decl = sqlite3_column_decltype(stmt, i);
+                declaredType(decl, col.type, col.size);
+                if (hint && hint->type != Type::Null && hint->type != col.type) {
                     col.type = hint->type;
                     if (hint->size > 0) col.size = hint->size;
+                } else {
+                    col.sqlType = sqlTypeOfDeclared(decl);
+                    if (hint && hint->size > 0 && col.size == 0) col.size = hint->size;
                 }
                 if (col.type != Type::Text) col.size = 0;
+                // a plain table column: NOT NULL as its table declares it
+                const char* table = sqlite3_column_table_name(stmt, i);
+                const char* origin = sqlite3_column_origin_name(stmt, i);
+                const char* schema = sqlite3_column_database_name(stmt, i);
+                int notNull = 0;
+                if (table && origin &&
+                    sqlite3_table_column_metadata(db_, schema, table, origin, nullptr, nullptr,
+                                                  &notNull, nullptr, nullptr) == SQLITE_OK)
+                    col.nullable = notNull == 0;
             }
             int rc;
             while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
@@ -434,7 +576,11 @@ ResultSet SqliteEngine::query(const Op& op, Frame& frame) {
         throw;
     }
     dropTemps(temps);
-    for (std::size_t c = 0; c < rs.columns.size(); ++c) normalizeColumn(rs.columns[c], rs.rows, c);
+    for (std::size_t c = 0; c < rs.columns.size(); ++c) {
+        Column& col = rs.columns[c];
+        normalizeColumn(col, rs.rows, c);
+        if (col.sqlType.empty()) col.sqlType = sqlTypeOfValues(col.type, col.size, rs.rows, c);
+    }
     return rs;
 }
 
@@ -457,9 +603,9 @@ void SqliteEngine::endWrite(bool ok) {
     }
     if (ok) {
         if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
-            std::string msg = mapMessage(sqlite3_errmsg(db_));
+            Error error = mapMessage(sqlite3_errmsg(db_));
             sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-            throw Error(msg);
+            throw error;
         }
     } else {
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);

@@ -56,6 +56,7 @@ Op Printer::statement(const Statement& st) {
     Op op;
     Op* savedOp = op_;
     op_ = &op;
+    op.line = st.line;
     Sql* savedSql = cur_;
     cur_ = &op.sql;
     switch (st.kind) {
@@ -82,8 +83,9 @@ Op Printer::statement(const Statement& st) {
             for (const auto& d : st.declarations) {
                 if (variables_.count(d.name))
                     throw Error("The variable name '" + d.name +
-                                "' has already been declared. Variable names must be unique "
-                                "within a query batch or stored procedure.");
+                                    "' has already been declared. Variable names must be unique "
+                                    "within a query batch or stored procedure.",
+                                134, 15);
                 Op::Declared decl{d.name, d.type, {}};
                 if (d.init) decl.init = scalar(*d.init);
                 variables_[d.name] = d.type;
@@ -113,7 +115,8 @@ Op Printer::statement(const Statement& st) {
             if (!op.sql.bindings.empty() || !op.materialize.empty())
                 throw Error(
                     "Create View or Function failed because no column name was "
-                    "specified for a parameter or variable.");
+                    "specified for a parameter or variable.",
+                    4511, 16);
             op.sql.text = "CREATE VIEW " + Translator::quoteName(st.table) + " AS " + body;
             // SQLite knows no type for a view's expression columns: the server keeps them
             op.viewName = st.table;
@@ -155,6 +158,11 @@ Op Printer::statement(const Statement& st) {
             op.kind = Op::Kind::Print;
             op.sql = scalar(*st.value);
             break;
+        case Statement::Kind::Raiserror:
+            op.kind = Op::Kind::Raise;
+            op.isThrow = st.isThrow;
+            for (const auto& a : st.raiseArgs) op.values.push_back(scalar(*a));
+            break;
         case Statement::Kind::If:
             op.kind = Op::Kind::If;
             {
@@ -181,7 +189,8 @@ Op Printer::statement(const Statement& st) {
 
 void Printer::requireVariable(const std::string& name) {
     if (name.rfind("@@", 0) == 0) return;
-    if (!variables_.count(name)) throw Error("Must declare the scalar variable \"" + name + "\".");
+    if (!variables_.count(name))
+        throw Error("Must declare the scalar variable \"" + name + "\".", 137, 15);
 }
 
 // "SELECT expr" without FROM, in a scope of its own.
@@ -234,7 +243,7 @@ void Printer::setOption(const Statement& st, Op& op) {
     if (st.option == "DATEFORMAT") {
         static const std::set<std::string> orders = {"DMY", "MDY", "YMD", "YDM", "MYD", "DYM"};
         if (!orders.count(st.optionValue))
-            throw Error("'" + lower(st.optionValue) + "' is an invalid date format.");
+            throw Error("'" + lower(st.optionValue) + "' is an invalid date format.", 2741, 16);
         return;
     }
     if (st.option == "LANGUAGE" || st.option == "DATEFIRST" || st.option == "LOCK_TIMEOUT" ||
@@ -258,7 +267,7 @@ std::string Printer::insert(const Statement& st) {
     }
     for (const auto& c : columns) {
         const ColumnInfo* ci = info.exists ? info.column(c) : nullptr;
-        if (info.exists && !ci) throw Error("Invalid column name '" + c + "'.");
+        if (info.exists && !ci) throw Error("Invalid column name '" + c + "'.", 207, 16);
         targets.push_back(ci);
     }
     std::string head = "INSERT INTO " + Translator::quoteName(st.table);
@@ -298,12 +307,14 @@ std::string Printer::insert(const Statement& st) {
                         "There are more columns in the INSERT statement than values "
                         "specified in the VALUES clause. The number of values in the "
                         "VALUES clause must match the number of columns specified in "
-                        "the INSERT statement.");
+                        "the INSERT statement.",
+                        109, 15);
                 throw Error(
                     "There are fewer columns in the INSERT statement than values "
                     "specified in the VALUES clause. The number of values in the "
                     "VALUES clause must match the number of columns specified in the "
-                    "INSERT statement.");
+                    "INSERT statement.",
+                    110, 15);
             }
             text += (r ? ", (" : "(");
             bool first = true;
@@ -393,7 +404,7 @@ std::string Printer::update(const Statement& st) {
         const auto& [column, value] = st.assignments[i];
         if (column[0] == '@') syntax(column);
         const ColumnInfo* ci = info.exists ? info.column(column) : nullptr;
-        if (info.exists && !ci) throw Error("Invalid column name '" + column + "'.");
+        if (info.exists && !ci) throw Error("Invalid column name '" + column + "'.", 207, 16);
         std::string v;
         if (!value) {
             v = "NULL";
@@ -446,7 +457,8 @@ void Printer::exec(const Statement& st, Op& op) {
             throw Error(
                 "Must pass parameter number 2 and subsequent parameters as '@name = "
                 "value'. After the form '@name = value' has been used, all "
-                "subsequent parameters must be passed in the form '@name = value'.");
+                "subsequent parameters must be passed in the form '@name = value'.",
+                119, 15);
         if (!a.name.empty()) named = true;
         if (a.value) {
             if (a.output) {
@@ -559,13 +571,16 @@ std::string Printer::createTable(const Statement& st) {
 
 }  // namespace translator_internal
 
-Program Translator::translate(std::string_view batch, SchemaSource& schema) {
+Program Translator::translate(std::string_view batch, SchemaSource& schema,
+                              const Declared& declared) {
     Batch tree = Parser::parse(batch);
-    return translate(tree, schema);
+    return translate(tree, schema, declared);
 }
 
-Program Translator::translate(const Batch& batch, SchemaSource& schema) {
-    return translator_internal::Printer(schema).run(batch);
+Program Translator::translate(const Batch& batch, SchemaSource& schema, const Declared& declared) {
+    translator_internal::Printer printer(schema);
+    for (const auto& [name, type] : declared) printer.declare(name, type);
+    return printer.run(batch);
 }
 
 }  // namespace server

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Ast.h"
@@ -51,8 +52,13 @@ ast::TypeName typeNameFor(Type t, int size);
 
 class Translator {
   public:
-    static Program translate(std::string_view batch, SchemaSource& schema);
-    static Program translate(const ast::Batch& batch, SchemaSource& schema);
+    // `declared`: variables the batch may use without declaring them (a client's named
+    // parameters), lower case with @, and their types.
+    using Declared = std::vector<std::pair<std::string, ast::TypeName>>;
+    static Program translate(std::string_view batch, SchemaSource& schema,
+                             const Declared& declared = {});
+    static Program translate(const ast::Batch& batch, SchemaSource& schema,
+                             const Declared& declared = {});
 
     // "..." quoting of an identifier for SQLite.
     static std::string quoteName(std::string_view name);

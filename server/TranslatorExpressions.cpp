@@ -126,25 +126,23 @@ SType Printer::typeOf(const Expr& e) {
             return {categoryOf(e.type), size < 0 ? 30 : size, false};
         }
         case ExprKind::Case: {
+            // each result is typed once: nested CASEs would otherwise be typed again and
+            // again, exponentially in their depth
             std::size_t start = e.hasOperand ? 1 : 0;
             std::size_t end = e.args.size() - (e.hasElse ? 1 : 0);
+            std::vector<SType> results;
+            for (std::size_t i = start + 1; i < end; i += 2) results.push_back(typeOf(*e.args[i]));
+            if (e.hasElse) results.push_back(typeOf(*e.args.back()));
             SType best;
-            for (std::size_t i = start + 1; i < end; i += 2) {
-                SType t = typeOf(*e.args[i]);
+            for (const SType& t : results) {
                 if (t.type != Type::Null) {
                     best = t;
                     break;
                 }
             }
-            if (best.type == Type::Null && e.hasElse) best = typeOf(*e.args.back());
             best.column = false;
-            if (best.type == Type::Text) {
-                for (std::size_t i = start + 1; i < e.args.size(); i += 2) {
-                    SType t = typeOf(*e.args[i]);
-                    best.size = std::max(best.size, t.size);
-                }
-                if (e.hasElse) best.size = std::max(best.size, typeOf(*e.args.back()).size);
-            }
+            if (best.type == Type::Text)
+                for (const SType& t : results) best.size = std::max(best.size, t.size);
             return best;
         }
         case ExprKind::Between:
@@ -185,7 +183,8 @@ std::string Printer::arithmetic(const std::string& op, const std::string& a, STy
     // SQL Server raises on a zero divisor where SQLite gives NULL
     if (op == "/") return "tsql_div(" + a + ", " + b + ")";
     if (op == "%") return "tsql_mod(" + a + ", " + b + ")";
-    if (op == "^") return "((" + a + " | " + b + ") - (" + a + " & " + b + "))";
+    // a function, so that each operand is printed once: a chain of XORs stays linear
+    if (op == "^") return "tsql_xor(" + a + ", " + b + ")";
     return "(" + a + " " + op + " " + b + ")";
 }
 
@@ -221,7 +220,9 @@ std::string Printer::coerce(const Expr* e, const std::string& printed, const Col
             if (col->size <= 0 && numeric(t.type)) same = true;
             break;
         case Type::DateTime:
-            same = t.type == Type::DateTime && col->declared != "DATE";
+            // a DATETIME2 value is rounded to the column's 1/300 s
+            same = t.type == Type::DateTime && col->declared != "DATE" &&
+                   !(isDatetime2(*e) && col->declared != "DATETIME2");
             break;
         case Type::Null:
             same = true;
@@ -239,6 +240,18 @@ std::string Printer::comparison(const Expr& e) {
     const Expr& r = *e.args[1];
     std::string a = expr(l), b = expr(r);
     SType ta = typeOf(l), tb = typeOf(r);
+    // A DATETIME2 parameter meets a date-time as SQL Server 2016 does: the other side is
+    // made a DATETIME2 (a DATETIME exactly: .997 is .9966667) and the texts to the 100 ns
+    // compare. The engine binds the parameter rounded to a DATETIME below level 130.
+    const bool exactL = isDatetime2(l), exactR = isDatetime2(r);
+    if (exactL != exactR) {
+        const Expr& other = exactL ? r : l;
+        if (other.kind != ExprKind::Null) {
+            std::string& side = exactL ? b : a;
+            side = "tsql_datetime2(" + side + ")";
+            return "(" + a + " " + e.text + " " + b + ")";
+        }
+    }
     // A stored date-time compares as the moment it holds, not as the text it was stored
     // with: a row written by other hands ('2026-03-01', say, from SQLite's date()) still
     // equals the same day bound as a value or written by this server.
@@ -251,6 +264,12 @@ std::string Printer::comparison(const Expr& e) {
     else if (!ta.column && !tb.column && !(numeric(ta.type) || numeric(tb.type)))
         a = "(" + a + ") COLLATE tsql_ci";
     return "(" + a + " " + e.text + " " + b + ")";
+}
+
+bool Printer::isDatetime2(const Expr& e) const {
+    if (e.kind != ExprKind::Variable) return false;
+    auto it = variables_.find(e.text);
+    return it != variables_.end() && it->second.name == "DATETIME2";
 }
 
 std::string Printer::expr(const Expr& e) {
@@ -388,8 +407,9 @@ std::string Printer::args(const Expr& e, std::size_t from) {
 
 void Printer::arity(const Expr& e, std::size_t min, std::size_t max) {
     if (e.args.size() < min || e.args.size() > max)
-        throw Error("The " + lower(e.text) + " function requires " + std::to_string(min) +
-                    " argument(s).");
+        throw Error(
+            "The " + lower(e.text) + " function requires " + std::to_string(min) + " argument(s).",
+            174, 15);
 }
 
 std::string Printer::function(const Expr& e) {
@@ -397,7 +417,7 @@ std::string Printer::function(const Expr& e) {
     if (isAggregate(f)) {
         std::string name = f == "COUNT_BIG" ? "count" : lower(f);
         if (f == "STDEV" || f == "VAR")
-            throw Error("'" + lower(f) + "' is not a recognized built-in function name.");
+            throw Error("'" + lower(f) + "' is not a recognized built-in function name.", 195, 15);
         if (e.star) {
             if (f != "COUNT" && f != "COUNT_BIG") syntax("*");
             return "count(*)";
@@ -545,7 +565,7 @@ std::string Printer::function(const Expr& e) {
         arity(e, 1, 3);
         return "tsql_str(" + args(e) + ")";
     }
-    throw Error("'" + f + "' is not a recognized built-in function name.");
+    throw Error("'" + f + "' is not a recognized built-in function name.", 195, 15);
 }
 
 }  // namespace server::translator_internal

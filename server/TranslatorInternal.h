@@ -55,6 +55,7 @@ class Printer {
     explicit Printer(SchemaSource& schema) : schema_(schema) {}
 
     Program run(const Batch& batch);
+    void declare(const std::string& name, const TypeName& type) { variables_[name] = type; }
 
   private:
     SchemaSource& schema_;
@@ -69,7 +70,7 @@ class Printer {
     std::map<const Select*, std::vector<ColumnInfo>> columnsMemo_;
 
     [[noreturn]] static void syntax(std::string_view near) {
-        throw Error("Incorrect syntax near '" + std::string(near) + "'.");
+        throw Error("Incorrect syntax near '" + std::string(near) + "'.", 102, 15);
     }
 
     std::string bind(Binding b) {
@@ -124,6 +125,7 @@ class Printer {
     static TypeName typeNameOf(Type t, int size);
     std::string coerce(const Expr* e, const std::string& printed, const ColumnInfo* col);
     std::string comparison(const Expr& e);
+    bool isDatetime2(const Expr& e) const;
     std::string expr(const Expr& e);
     std::string variable(const std::string& name);
     std::string column(const Expr& e);

@@ -16,7 +16,8 @@ void Printer::selectStatement(const Statement& st, Op& op) {
     if (assigns && retrieves)
         throw Error(
             "A SELECT statement that assigns a value to a variable must not be "
-            "combined with data-retrieval operations.");
+            "combined with data-retrieval operations.",
+            141, 15);
     if (!assigns) {
         op.kind = Op::Kind::Query;
         op.sql.text = select(sel, &op.hints);
@@ -348,7 +349,7 @@ std::string Printer::tableRef(const TableRef& ref) {
     bool isFunction = ref.kind == TableRef::Kind::Function;
     if (isFunction || schema_.isView(key)) {
         if (isFunction && !schema_.isTableFunction(key))
-            throw Error("Invalid object name '" + ref.written + "'.");
+            throw Error("Invalid object name '" + ref.written + "'.", 208, 16);
         Materialize m;
         m.tempName = "qor_tf_" + std::to_string(++tempCounter_);
         m.object = key;

@@ -33,7 +33,8 @@ server::Engine& engine() {
             "INSERT INTO t (b, c, d, e) VALUES ('Иванов', '2024-12-25', 1.5, 3), ('abc', NULL, -2, "
             "NULL), (NULL, '1900-01-01', 0, 0)\n"
             "INSERT INTO u VALUES (1, 'один', 1), (2, 'Два', NULL)");
-        server::Parameter p{"@x", values::Type::Integer, 0, values::Value{std::int64_t{0}}, false};
+        server::ParameterDef p{"@x", values::Type::Integer, 0, values::Value{std::int64_t{0}},
+                               false};
         e->registry().addProcedure({"p", 1, {p}, [](server::ProcedureContext& ctx) {
                                         ctx.run("SELECT * FROM t WHERE a > ?",
                                                 std::vector<values::Value>{ctx.arg("@x")});

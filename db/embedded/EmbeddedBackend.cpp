@@ -8,13 +8,45 @@ namespace db {
 
 namespace {
 
-// The engine's errors already carry SQL Server's wording; they only change type.
+// The SQLSTATE an ODBC driver reports beside SQL Server's error number.
+std::string sqlStateFor(int number, const std::string& text) {
+    switch (number) {
+        case 208:
+            return "42S02";
+        case 207:
+            return "42S22";
+        case 515:
+        case 547:
+        case 2601:
+        case 2627:
+            return "23000";
+        case 8134:
+            return "22012";
+        case 245:
+        case 241:
+        case 8114:
+            return "22018";
+        case 18456:
+            return "28000";
+        case 1222:
+            return "HYT00";
+        case 0:  // the engine's own time-out, or a cancel
+            return text.rfind("Query timeout", 0) == 0 ? "HYT00" : "HY008";
+        case 3902:
+        case 3903:
+            return "25000";
+        default:
+            return "42000";
+    }
+}
+
+// The engine's errors already carry SQL Server's wording and number; they only change type.
 template <typename Call>
 auto translated(Call call) {
     try {
         return call();
     } catch (const server::Error& e) {
-        throw Error(e.what());
+        throw Error(e.what(), e.number(), sqlStateFor(e.number(), e.what()));
     }
 }
 

@@ -86,8 +86,8 @@ void createNewMarkRule(ProcedureContext& ctx) {
     ctx.setRowsAffected(copied > 0 ? copied : static_cast<std::int64_t>(std::size(standardBands)));
 }
 
-Parameter intParam(const char* name, std::optional<Value> def = std::nullopt) {
-    return Parameter{name, Type::Integer, 0, std::move(def), false};
+ParameterDef intParam(const char* name, std::optional<Value> def = std::nullopt) {
+    return ParameterDef{name, Type::Integer, 0, std::move(def), false};
 }
 
 }  // namespace
@@ -101,7 +101,7 @@ void registerRules(Registry& registry) {
         {"SP_GetActiveFEst",
          1,
          {intParam("@id_a_year", minusOne),
-          Parameter{"@id_semesterOrWs", Type::Text, 0, Value{"0"}, false},
+          ParameterDef{"@id_semesterOrWs", Type::Text, 0, Value{"0"}, false},
           intParam("@forPotok", Value{std::int64_t{0}}), intParam("@id_discipline", minusOne),
           intParam("@subgroup", minusOne), intParam("@id_faculty", minusOne),
           intParam("@id_speciality", minusOne), intParam("@id_teacher", minusOne),

@@ -351,11 +351,11 @@ void loadModulsInfoP(ProcedureContext& ctx) {
     modulsInfo(ctx, plan, ctx.arg("@id_ebe_var"));
 }
 
-Parameter intParam(const char* name, std::optional<Value> def = std::nullopt) {
-    return Parameter{name, Type::Integer, 0, std::move(def), false};
+ParameterDef intParam(const char* name, std::optional<Value> def = std::nullopt) {
+    return ParameterDef{name, Type::Integer, 0, std::move(def), false};
 }
-Parameter textParam(const char* name, std::optional<Value> def = std::nullopt) {
-    return Parameter{name, Type::Text, 0, std::move(def), false};
+ParameterDef textParam(const char* name, std::optional<Value> def = std::nullopt) {
+    return ParameterDef{name, Type::Text, 0, std::move(def), false};
 }
 
 }  // namespace

@@ -108,7 +108,7 @@ void getUser(ProcedureContext& ctx) {
 
 void registerSignIn(Registry& registry) {
     auto text = [](const char* name, std::optional<Value> def = std::nullopt) {
-        return Parameter{name, Type::Text, 0, std::move(def), false};
+        return ParameterDef{name, Type::Text, 0, std::move(def), false};
     };
     Value null = std::monostate{};
     registry.addProcedure({"GET_USER",

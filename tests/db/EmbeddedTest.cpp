@@ -120,6 +120,50 @@ TEST_P(Embedded, RefusedLoginCarriesTheServersText) {
     EXPECT_EQ(conn.kind(), db::Connection::Kind::Embedded);
 }
 
+// A refusal is checked by SQL Server's number, the SQLSTATE a driver gives with it and the
+// text together.
+TEST_P(Embedded, ErrorsCarryNativeNumberAndSqlState) {
+    struct Case {
+        const char* statement;
+        int number;
+        const char* state;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"SELECT * FROM nothing", 208, "42S02", "Invalid object name 'nothing'."},
+        {"SELECT nothing FROM mark", 207, "42S22", "Invalid column name 'nothing'."},
+        {"INSERT INTO mark (id_student) VALUES (1)", 515, "23000",
+         "Cannot insert the value NULL into column 'p35', table 'QOR.dbo.mark'; column does not "
+         "allow nulls."},
+        {"INSERT INTO student (id_student, s_fio) VALUES (1, 'twice')", 2627, "23000",
+         "Violation of PRIMARY KEY or UNIQUE KEY constraint. Cannot insert duplicate key in "
+         "object 'dbo.student'."},
+        {"SELECT 1 / 0", 8134, "22012", "Divide by zero error encountered."},
+        {"SELEC 1", 102, "42000", "Incorrect syntax near 'SELEC'."},
+        {"RAISERROR('Refused by the rule.', 16, 1)", 50000, "42000", "Refused by the rule."},
+    };
+    for (const Case& c : cases) {
+        try {
+            conn.execute(c.statement);
+            ADD_FAILURE() << c.statement << ": no error";
+        } catch (const db::Error& e) {
+            EXPECT_EQ(std::make_tuple(std::string(e.what()), e.nativeError(), e.sqlState()),
+                      std::make_tuple(std::string(c.text), c.number, std::string(c.state)))
+                << c.statement;
+        }
+    }
+    db::Connection other;
+    std::string wrong = connectionString;
+    wrong.replace(wrong.find("Password=secret"), 15, "Password=wrong");
+    try {
+        other.open(wrong);
+        ADD_FAILURE() << "no error";
+    } catch (const db::Error& e) {
+        EXPECT_EQ(std::make_pair(e.nativeError(), e.sqlState()),
+                  std::make_pair(18456, std::string("28000")));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, Embedded, testing::Values(BackendKind::Embedded), backendName);
 
 }  // namespace

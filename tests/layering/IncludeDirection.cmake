@@ -2,6 +2,8 @@
 #
 #   formula, values          nothing of ours
 #   server                   values
+#   tds                      server, values (the network endpoint meets the client only
+#                            on the wire, never through db)
 #   db                       values; the server from db/embedded only
 #   ui                       db, values
 #   data, history,           db, ui, formula, values (export none of the widgets:
@@ -29,6 +31,7 @@ set(windows signin sheet structure)
 set(allowed_formula "")
 set(allowed_values "")
 set(allowed_server values)
+set(allowed_tds server values)
 set(allowed_db values)
 set(allowed_db_embedded values server)
 set(allowed_ui db values)
@@ -39,7 +42,7 @@ foreach(f ${windows})
     set(allowed_${f} db ui formula values data history gridevents export ${windows})
 endforeach()
 set(allowed_app formula values server db ui data history gridevents export ${windows})
-set(checked formula values server db ui data history gridevents export ${windows} app)
+set(checked formula values server tds db ui data history gridevents export ${windows} app)
 set(known ${checked} tools tests bench)
 
 set(violations "")

@@ -655,9 +655,9 @@ TEST_F(ServerTest, IfBeginEndAndTransactions) {
 // ---- procedures -------------------------------------------------------------
 
 TEST_F(ServerTest, ProcedureOutputsReturnValuesAndNumbers) {
-    server::Parameter a{"@a", values::Type::Integer, 0, std::nullopt, false};
-    server::Parameter b{"@b", values::Type::Integer, 0, Value{std::int64_t{10}}, false};
-    server::Parameter sum{"@sum", values::Type::Integer, 0, Value{}, true};
+    server::ParameterDef a{"@a", values::Type::Integer, 0, std::nullopt, false};
+    server::ParameterDef b{"@b", values::Type::Integer, 0, Value{std::int64_t{10}}, false};
+    server::ParameterDef sum{"@sum", values::Type::Integer, 0, Value{}, true};
     engine_->registry().addProcedure({"AddUp", 1, {a, b, sum}, [](server::ProcedureContext& ctx) {
                                           std::int64_t s = std::get<std::int64_t>(ctx.arg("@a")) +
                                                            std::get<std::int64_t>(ctx.arg("@b"));

@@ -16,6 +16,8 @@
 namespace servertest {
 namespace {
 
+using values::Value;
+
 const std::string kTooDeep =
     "Some part of your SQL statement is nested too deeply. Rewrite the query or break it up "
     "into smaller queries.";
@@ -129,6 +131,47 @@ TEST(FuzzRegressions, EveryKeptInputTranslatesOrFailsWithoutStalling) {
         ++inputs;
     }
     EXPECT_GT(inputs, 0);
+}
+
+// The kept inputs also run on a database: none may reach the engine's own time-out (the
+// XOR chain once took half a minute and 3.6 GB).
+TEST_F(NestingTest, EveryKeptInputRunsWithinTheEnginesTimeOut) {
+    for (const auto& entry : std::filesystem::directory_iterator(QOR28_FUZZ_REGRESSIONS)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::vector<Value> params = {std::int64_t{1}, std::string("x")};
+        try {
+            engine_->execute(text.str(), params, 5);
+        } catch (const server::Error& e) {
+            EXPECT_NE(std::string(e.what()), "Query timeout expired") << entry.path().filename();
+        }
+    }
+}
+
+// XOR is printed with each operand once: a chain grows its translation linearly, and
+// every shape keeps SQL Server's answer.
+TEST_F(NestingTest, XorChainsStayLinear) {
+    auto chain = [](int n) {
+        std::string s = "SELECT 1";
+        for (int i = 0; i < n; ++i) s += " ^ 1";
+        return s;
+    };
+    server::NoSchema schema;
+    const auto length = [&](int n) {
+        return server::Translator::translate(chain(n), schema).ops.at(0).sql.text.size();
+    };
+    EXPECT_LT(length(40), 2 * length(20) + 64);
+    const std::pair<std::string, std::string> cases[] = {
+        {chain(20), "1"},
+        {chain(21), "0"},
+        {"SELECT 5 ^ 3", "6"},
+        {"SELECT -1 ^ 1", "-2"},
+        {"SELECT 6 ^ NULL", "NULL"},
+        {"SELECT (2 ^ 3) ^ 4", "5"},
+        {"SELECT 12 & 10 ^ 1", "9"},
+    };
+    for (const auto& [batch, expected] : cases) EXPECT_EQ(answer(batch), expected) << batch;
 }
 
 }  // namespace

@@ -144,9 +144,9 @@ INSERT INTO mark_mag (id_group, id_student, id_examination, id_estimation, id_di
 
 namespace {
 
-server::Parameter param(const char* name, values::Type type, int size = 0,
-                        std::optional<Value> def = std::nullopt) {
-    server::Parameter p;
+server::ParameterDef param(const char* name, values::Type type, int size = 0,
+                           std::optional<Value> def = std::nullopt) {
+    server::ParameterDef p;
     p.name = name;
     p.type = type;
     p.size = size;

@@ -1,0 +1,2 @@
+#include "server/Engine.h"
+#include "db/Connection.h"
