@@ -17,11 +17,12 @@ namespace {
 class BadPeerTest : public testing::Test {
   protected:
     BadPeerTest()
-        : server(makeDatabase(scratch.path()),
+        : database(makeDatabase(scratch.path())),
+          server(database,
                  {"--login-timeout", "3", "--read-timeout", "1", "--max-connections", "50"}) {}
 
     // A real client logs in and runs a query, and the server is still the same process.
-    void expectGoodClientServed() {
+    static void expectGoodClientServed(testsupport::TdsServerProcess& server) {
         ASSERT_TRUE(server.running()) << server.log();
         db::Connection conn;
         conn.open(server.connectionString(kLogin, kPassword));
@@ -31,6 +32,7 @@ class BadPeerTest : public testing::Test {
     }
 
     Scratch scratch;
+    std::filesystem::path database;
     testsupport::TdsServerProcess server;
 };
 
@@ -85,13 +87,13 @@ TEST_F(BadPeerTest, EachIsDisconnectedWithALogLineAndTheServerGoesOn) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         EXPECT_EQ(logLines(server, peer.logged).size(), before + 1) << server.log();
     }
-    expectGoodClientServed();
+    expectGoodClientServed(server);
 }
 
 TEST_F(BadPeerTest, PreLoginIsAnsweredInOnePacket) {
     RawClient client(server.port());
     ASSERT_TRUE(client.send(preLoginPacket()));
-    std::vector<std::uint8_t> reply = client.receive(2000);
+    std::vector<std::uint8_t> reply = client.receive(5000, true);
     ASSERT_GE(reply.size(), 8u);
     EXPECT_EQ(reply[0], 0x04);         // a tabular result
     EXPECT_EQ(reply[1] & 0x01, 0x01);  // that ends its message
@@ -106,27 +108,29 @@ TEST_F(BadPeerTest, AThousandConnectionsAtOnceAreAnsweredOrRefused) {
         files.rlim_cur = files.rlim_max;
         ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &files), 0);
     }
+    // A login time-out longer than the test, so no connection leaves early and makes room.
+    testsupport::TdsServerProcess crowded(database,
+                                          {"--max-connections", "50", "--login-timeout", "120"});
     std::vector<std::unique_ptr<RawClient>> clients;
-    for (int i = 0; i < 1000; ++i) clients.push_back(std::make_unique<RawClient>(server.port()));
+    for (int i = 0; i < 1000; ++i) clients.push_back(std::make_unique<RawClient>(crowded.port()));
     int answered = 0, refused = 0;
     for (auto& client : clients) {
         if (!client->send(preLoginPacket())) {
             ++refused;
             continue;
         }
-        std::vector<std::uint8_t> reply = client->receive(50);
+        std::vector<std::uint8_t> reply = client->receive(5000, true);
         if (!reply.empty() && reply[0] == 0x04)
             ++answered;
-        else if (client->closedByServer(3000))
+        else if (client->closedByServer(5000))
             ++refused;
     }
     // Every connection got an answer or was closed: none left hanging.
     EXPECT_EQ(answered + refused, 1000);
-    EXPECT_GT(answered, 0);
-    EXPECT_LE(answered, 50);
-    EXPECT_GE(logLines(server, "connections open, the limit").size(), 900u);
+    EXPECT_EQ(answered, 50);
+    EXPECT_EQ(logLines(crowded, "connections open, the limit").size(), 950u);
     clients.clear();
-    expectGoodClientServed();
+    expectGoodClientServed(crowded);
 }
 
 }  // namespace

@@ -95,12 +95,12 @@ TEST(ServerProgramTest, EachConnectionLogsItsLoginAndRequestCount) {
     {
         RawClient client(server.port());
         ASSERT_TRUE(client.send(preLoginPacket()));
-        ASSERT_FALSE(client.receive(500).empty());
+        ASSERT_FALSE(client.receive(5000, true).empty());
         ASSERT_TRUE(client.send(loginPacket()));
-        EXPECT_TRUE(contains(client.receive(1000), 0xAD)) << server.log();  // LOGINACK
+        EXPECT_TRUE(contains(client.receive(5000, true), 0xAD)) << server.log();  // LOGINACK
         for (const char* sql : {"SELECT 1", "SELECT 2", "SELECT 3"}) {
             ASSERT_TRUE(client.send(batchPacket(sql)));
-            EXPECT_TRUE(contains(client.receive(500), 0xFD));  // DONE
+            EXPECT_TRUE(contains(client.receive(5000, true), 0xFD));  // DONE
         }
     }
     std::vector<std::string> closed = waitForLog(server, "closed: login 'tester', 3 requests");
@@ -147,9 +147,9 @@ TEST_F(TlsTest, ClearTextLoginIsRefusedWhereTlsIsRequired) {
         testsupport::TdsServerProcess plain(db);
         RawClient client(plain.port());
         ASSERT_TRUE(client.send(preLoginPacket()));
-        ASSERT_FALSE(client.receive(500).empty());
+        ASSERT_FALSE(client.receive(5000, true).empty());
         ASSERT_TRUE(client.send(loginPacket()));
-        EXPECT_TRUE(contains(client.receive(1000), 0xAD)) << plain.log();
+        EXPECT_TRUE(contains(client.receive(5000, true), 0xAD)) << plain.log();
     }
     // ...and refused by one that requires TLS, which goes on serving: after a PRELOGIN
     // that could encrypt (the server asks for it, the client logs in in clear anyway),
@@ -159,7 +159,7 @@ TEST_F(TlsTest, ClearTextLoginIsRefusedWhereTlsIsRequired) {
     {
         RawClient client(server.port());
         ASSERT_TRUE(client.send(preLoginPacket(0x00)));
-        ASSERT_FALSE(client.receive(500).empty());
+        ASSERT_FALSE(client.receive(5000, true).empty());
         client.send(loginPacket());
         EXPECT_TRUE(client.closedByServer(3000));
         EXPECT_EQ(waitForLog(server, "clear-text login refused").size(), 1u) << server.log();

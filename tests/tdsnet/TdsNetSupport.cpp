@@ -211,7 +211,7 @@ bool RawClient::send(const std::vector<std::uint8_t>& bytes) {
     return true;
 }
 
-std::vector<std::uint8_t> RawClient::receive(int timeoutMs) {
+std::vector<std::uint8_t> RawClient::receive(int timeoutMs, bool firstOnly) {
     std::vector<std::uint8_t> bytes;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!closed_) {
@@ -228,6 +228,7 @@ std::vector<std::uint8_t> RawClient::receive(int timeoutMs) {
             break;
         }
         bytes.insert(bytes.end(), buffer, buffer + n);
+        if (firstOnly) break;
     }
     return bytes;
 }

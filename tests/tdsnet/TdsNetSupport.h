@@ -63,8 +63,9 @@ class RawClient {
 
     // False when the server has already closed the connection.
     bool send(const std::vector<std::uint8_t>& bytes);
-    // Bytes that arrive within `timeoutMs`; stops early once the server closes.
-    std::vector<std::uint8_t> receive(int timeoutMs);
+    // Bytes that arrive within `timeoutMs`; stops early once the server closes, or with
+    // `firstOnly` as soon as any bytes came.
+    std::vector<std::uint8_t> receive(int timeoutMs, bool firstOnly = false);
     // True when the server closes the connection within `timeoutMs`.
     bool closedByServer(int timeoutMs);
 
