@@ -21,7 +21,11 @@ namespace {
 class FreeTdsFaults : public testing::Test {
   protected:
     void start(const std::vector<std::string>& serverArguments = {}) {
-        database = openDatabase(BackendKind::FreeTds, dir.path(), serverArguments);
+        start(dir.path(), serverArguments);
+    }
+    void start(const std::filesystem::path& folder,
+               const std::vector<std::string>& serverArguments) {
+        database = openDatabase(BackendKind::FreeTds, folder, serverArguments);
         conn.open(database.connectionString);
         for (const std::string& sql : schema(BackendKind::FreeTds)) conn.execute(sql);
     }
@@ -45,9 +49,8 @@ TEST_F(FreeTdsFaults, WriteBackFindsItsRowUnderNoCount) {
                  {"the server's default", {"--nocount-default"}, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        conn.close();
-        database = {};
-        start(c.serverArguments);
+        TempDir caseDir;  // a database and a server of its own for each case
+        start(caseDir.path(), c.serverArguments);
         if (c.setBySession) conn.execute("SET NOCOUNT ON");
         EXPECT_EQ(conn.execute("UPDATE mark SET note = note WHERE id_student = 1").rowsAffected, -1)
             << "the session counts rows: the case shows nothing";
@@ -75,6 +78,8 @@ TEST_F(FreeTdsFaults, WriteBackFindsItsRowUnderNoCount) {
         marks.first();
         EXPECT_NO_THROW(marks.deleteRecord());
         EXPECT_EQ(scalar("SELECT COUNT(*) FROM mark WHERE id_student = 1"), Value(0));
+        conn.close();
+        database = {};
     }
 }
 
