@@ -122,7 +122,7 @@ BatchResult OdbcBackend::run(std::string_view batch, std::span<const Value> para
     nesting_.throwIfEnded();
     std::string text = withExecPlaceholders(batch, params.size());
     try {
-        odbc::Statement st(dbcOf(dbc_), timeoutSeconds);
+        odbc::Statement st(dbcOf(dbc_), timeoutSeconds, !sqlite_);
         // SQLite keeps date-times as text and compares them as text: they go in the form
         // it stores, or a row's old value would never match its own.
         const auto form = sqlite_ ? odbc::DateTimeForm::SqliteText : odbc::DateTimeForm::IsoText;
@@ -142,7 +142,7 @@ BatchResult OdbcBackend::run(std::string_view batch, std::span<const Value> para
 void OdbcBackend::checkTransactionAfterFailure() {
     if (!nesting_.active() || sqlite_) return;
     try {
-        odbc::Statement st(dbcOf(dbc_), 0);
+        odbc::Statement st(dbcOf(dbc_), 0, !sqlite_);
         BatchResult r = st.execute("SELECT @@TRANCOUNT");
         if (r.resultSets.empty() || r.resultSets[0].rows.empty() ||
             toInteger(r.resultSets[0].rows[0][0]) == 0)
@@ -186,7 +186,7 @@ BatchResult OdbcBackend::callProcedure(std::string_view name, std::span<Argument
     for (std::size_t i = 0; i < args.size(); ++i) call += i ? ",?" : "?";
     call += ")}";
     try {
-        odbc::Statement st(dbcOf(dbc_), timeoutSeconds);
+        odbc::Statement st(dbcOf(dbc_), timeoutSeconds, !sqlite_);
         const auto form = sqlite_ ? odbc::DateTimeForm::SqliteText : odbc::DateTimeForm::IsoText;
         st.bind(1, Value(std::int64_t{0}), true, Type::Integer, form);
         for (std::size_t i = 0; i < args.size(); ++i)

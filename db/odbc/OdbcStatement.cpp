@@ -70,7 +70,7 @@ DateTime fromTimestamp(const SQL_TIMESTAMP_STRUCT& t) {
 
 }  // namespace
 
-Statement::Statement(SQLHDBC dbc, int timeoutSeconds) {
+Statement::Statement(SQLHDBC dbc, int timeoutSeconds, bool wide) : wide_(wide) {
     odbc::check(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &h_), SQL_HANDLE_DBC, dbc);
     // A driver that cannot time statements out answers "option value changed", which is
     // no reason to refuse the statement; a refusal is.
@@ -78,7 +78,7 @@ Statement::Statement(SQLHDBC dbc, int timeoutSeconds) {
         h_, SQL_ATTR_QUERY_TIMEOUT,
         reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(std::max(0, timeoutSeconds))), 0);
     if (!succeeded(rc)) {
-        std::vector<Message> now = diagnostics(SQL_HANDLE_STMT, h_);
+        std::vector<Message> now = diagnostics(SQL_HANDLE_STMT, h_, wide_);
         static_cast<void>(SQLFreeHandle(SQL_HANDLE_STMT, h_));
         h_ = SQL_NULL_HSTMT;
         raise({}, std::move(now));
@@ -93,13 +93,13 @@ Statement::~Statement() {
 void Statement::check(SQLRETURN rc) {
     if (rc == SQL_SUCCESS) return;
     if (rc == SQL_SUCCESS_WITH_INFO) {
-        std::vector<Message> now = diagnostics(SQL_HANDLE_STMT, h_);
+        std::vector<Message> now = diagnostics(SQL_HANDLE_STMT, h_, wide_);
         warnings_.insert(warnings_.end(), now.begin(), now.end());
         return;
     }
     if (rc == SQL_INVALID_HANDLE)
         throw Error("The database driver was given a handle it does not know", 0, "HY000");
-    raise(warnings_, diagnostics(SQL_HANDLE_STMT, h_));
+    raise(warnings_, diagnostics(SQL_HANDLE_STMT, h_, wide_));
 }
 
 void Statement::bind(SQLUSMALLINT number, const Value& v, bool output, Type declared,
@@ -184,9 +184,15 @@ Value Statement::outputValue(SQLUSMALLINT number) const {
 }
 
 BatchResult Statement::execute(const std::string& text) {
-    std::string sql = text;
-    SQLRETURN rc = SQLExecDirect(h_, reinterpret_cast<SQLCHAR*>(sql.data()),
-                                 static_cast<SQLINTEGER>(sql.size()));
+    SQLRETURN rc;
+    if (wide_) {
+        std::vector<SQLWCHAR> sql = toWide(text);
+        rc = SQLExecDirectW(h_, sql.data(), static_cast<SQLINTEGER>(sql.size() - 1));
+    } else {
+        std::string sql = text;
+        rc = SQLExecDirect(h_, reinterpret_cast<SQLCHAR*>(sql.data()),
+                           static_cast<SQLINTEGER>(sql.size()));
+    }
     BatchResult result;
     if (rc == SQL_NO_DATA) {
         // Nothing came back that counts or returns rows: a searched write that touched
@@ -254,6 +260,23 @@ Value readValue(Statement& st, SQLUSMALLINT col, Type type) {
 
 }  // namespace
 
+std::string Statement::describe(SQLUSMALLINT column, SQLSMALLINT& sqlType, SQLULEN& size,
+                                SQLSMALLINT& scale) {
+    SQLSMALLINT length = 0, nullable = 0;
+    if (wide_) {
+        SQLWCHAR name[256];
+        constexpr SQLSMALLINT room = sizeof name / sizeof name[0];
+        check(SQLDescribeColW(h_, column, name, room, &length, &sqlType, &size, &scale, &nullable));
+        return fromWide(name,
+                        static_cast<std::size_t>(std::clamp<SQLSMALLINT>(length, 0, room - 1)));
+    }
+    SQLCHAR name[256];
+    constexpr SQLSMALLINT room = sizeof name;
+    check(SQLDescribeCol(h_, column, name, room, &length, &sqlType, &size, &scale, &nullable));
+    return std::string(reinterpret_cast<const char*>(name),
+                       static_cast<std::size_t>(std::clamp<SQLSMALLINT>(length, 0, room - 1)));
+}
+
 void Statement::collect(BatchResult& out) {
     // Bounded only by what the server sends: each turn reads one result.
     for (;;) {
@@ -263,16 +286,10 @@ void Statement::collect(BatchResult& out) {
             ResultSet rs;
             std::vector<Type> types;
             for (SQLUSMALLINT c = 1; c <= static_cast<SQLUSMALLINT>(count); ++c) {
-                SQLCHAR name[256];
-                SQLSMALLINT nameLen = 0, sqlType = 0, scale = 0, nullable = 0;
+                SQLSMALLINT sqlType = 0, scale = 0;
                 SQLULEN size = 0;
-                check(SQLDescribeCol(h_, c, name, static_cast<SQLSMALLINT>(sizeof name), &nameLen,
-                                     &sqlType, &size, &scale, &nullable));
                 Column column;
-                column.name.assign(reinterpret_cast<const char*>(name),
-                                   std::min<std::size_t>(
-                                       static_cast<std::size_t>(std::max<SQLSMALLINT>(nameLen, 0)),
-                                       sizeof name - 1));
+                column.name = describe(c, sqlType, size, scale);
                 column.type = columnType(sqlType, scale);
                 if (column.type == Type::Text && size < 1u << 30)
                     column.size = static_cast<int>(size);

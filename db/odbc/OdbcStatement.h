@@ -26,7 +26,11 @@ enum class DateTimeForm {
 // so a later failure reports them together with its own error.
 class Statement {
   public:
-    Statement(SQLHDBC dbc, int timeoutSeconds);
+    // `wide`: statement text, column names and messages go through the wide calls, as
+    // they must for a driver that reads narrow text as Latin-1 on a connection opened
+    // wide (FreeTDS); a driver with only narrow calls takes UTF-8 through them (SQLite),
+    // since the driver manager would cut each wide character to one byte.
+    Statement(SQLHDBC dbc, int timeoutSeconds, bool wide);
     ~Statement();
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
@@ -51,8 +55,12 @@ class Statement {
   private:
     struct Buffer;
     void collect(BatchResult& out);
+    // A result column's name, and its type, size and scale through the references.
+    std::string describe(SQLUSMALLINT column, SQLSMALLINT& sqlType, SQLULEN& size,
+                         SQLSMALLINT& scale);
 
     SQLHSTMT h_ = SQL_NULL_HSTMT;
+    bool wide_ = true;
     std::vector<Message> warnings_;
     std::vector<std::unique_ptr<Buffer>> buffers_;  // by parameter number - 1
 };

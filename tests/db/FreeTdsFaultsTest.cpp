@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "TestDatabase.h"
@@ -21,7 +22,11 @@ namespace {
 class FreeTdsFaults : public testing::Test {
   protected:
     void start(const std::vector<std::string>& serverArguments = {}) {
-        database = openDatabase(BackendKind::FreeTds, dir.path(), serverArguments);
+        start(dir.path(), serverArguments);
+    }
+    void start(const std::filesystem::path& folder,
+               const std::vector<std::string>& serverArguments) {
+        database = openDatabase(BackendKind::FreeTds, folder, serverArguments);
         conn.open(database.connectionString);
         for (const std::string& sql : schema(BackendKind::FreeTds)) conn.execute(sql);
     }
@@ -45,9 +50,8 @@ TEST_F(FreeTdsFaults, WriteBackFindsItsRowUnderNoCount) {
                  {"the server's default", {"--nocount-default"}, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        conn.close();
-        database = {};
-        start(c.serverArguments);
+        TempDir caseDir;  // a database and a server of its own for each case
+        start(caseDir.path(), c.serverArguments);
         if (c.setBySession) conn.execute("SET NOCOUNT ON");
         EXPECT_EQ(conn.execute("UPDATE mark SET note = note WHERE id_student = 1").rowsAffected, -1)
             << "the session counts rows: the case shows nothing";
@@ -75,6 +79,8 @@ TEST_F(FreeTdsFaults, WriteBackFindsItsRowUnderNoCount) {
         marks.first();
         EXPECT_NO_THROW(marks.deleteRecord());
         EXPECT_EQ(scalar("SELECT COUNT(*) FROM mark WHERE id_student = 1"), Value(0));
+        conn.close();
+        database = {};
     }
 }
 
@@ -127,7 +133,8 @@ TEST_F(FreeTdsFaults, ACyrillicLoginAndPasswordArriveIntact) {
     } catch (const db::Error& e) {
         EXPECT_EQ(std::string(e.what()), "Login failed for user 'Иванов'.");
         EXPECT_EQ(e.nativeError(), 18456);
-        EXPECT_EQ(e.sqlState(), "28000");
+        // Microsoft's driver reports 28000; FreeTDS derives 42000 from the number.
+        EXPECT_TRUE(e.sqlState() == "28000" || e.sqlState() == "42000") << e.sqlState();
     }
 }
 
@@ -141,7 +148,8 @@ TEST_F(FreeTdsFaults, ABatchWhoseSecondStatementFailsKeepsEveryMessage) {
     } catch (const db::ServerError& e) {
         EXPECT_EQ(e.nativeError(), 2627) << e.what();
         EXPECT_EQ(e.sqlState(), "23000");
-        EXPECT_NE(std::string(e.what()).find("Violation of PRIMARY KEY constraint"),
+        EXPECT_EQ(std::string(e.what()).rfind("Violation of PRIMARY KEY", 0), 0u) << e.what();
+        EXPECT_NE(std::string(e.what()).find("Cannot insert duplicate key in object 'dbo.student'"),
                   std::string::npos)
             << e.what();
         ASSERT_GE(e.messages().size(), 2u);
@@ -158,7 +166,12 @@ TEST_F(FreeTdsFaults, ABatchWhoseSecondStatementFailsKeepsEveryMessage) {
         EXPECT_EQ(e.nativeError(), 208);
         EXPECT_EQ(e.sqlState(), "42S02");
         ASSERT_GE(e.messages().size(), 2u);
-        EXPECT_EQ(e.messages().front().text, "первый");
+        // Both arrive with the one failed call; the driver ranks the error before the
+        // message, so the order is not the batch's.
+        EXPECT_TRUE(std::any_of(e.messages().begin(), e.messages().end(),
+                                [](const db::ServerError::Message& m) {
+                                    return m.text == "первый" && m.sqlState == "01000";
+                                }));
     }
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM student WHERE id_student = 5"), Value(1));
 }
