@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "db/Connection.h"
+#include "values/SqlText.h"
 
 namespace db {
 
@@ -17,9 +18,7 @@ std::size_t u(int i) {
 // "semester" becomes "[semester]"; a qualified or already bracketed name stays as written.
 std::string quoteTable(const std::string& name) {
     if (name.find_first_of(".[") != std::string::npos) return name;
-    std::string out = "[";
-    for (char c : name) out += c == ']' ? std::string("]]") : std::string(1, c);
-    return out + "]";
+    return values::bracketedName(name);
 }
 
 // The one table a simple query reads ("select * from estimation"), empty otherwise.

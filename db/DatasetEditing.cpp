@@ -4,6 +4,7 @@
 
 #include "db/Connection.h"
 #include "db/Dataset.h"
+#include "values/SqlText.h"
 
 namespace db {
 
@@ -14,9 +15,7 @@ std::size_t u(int i) {
 }
 
 std::string quoteName(const std::string& name) {
-    std::string out = "[";
-    for (char c : name) out += c == ']' ? std::string("]]") : std::string(1, c);
-    return out + "]";
+    return values::bracketedName(name);
 }
 
 std::string quoteTable(const std::string& name) {

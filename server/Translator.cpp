@@ -8,6 +8,7 @@
 
 #include "server/Parser.h"
 #include "server/TranslatorInternal.h"
+#include "values/SqlText.h"
 #include "values/TextFold.h"
 
 namespace server {
@@ -31,13 +32,8 @@ std::string Translator::quoteName(std::string_view name) {
 }
 
 std::string Translator::quoteText(std::string_view text) {
-    std::string out = "'";
-    for (char c : text) {
-        if (c == '\'') out += '\'';
-        out += c;
-    }
-    out += '\'';
-    return out;
+    // SQLite reads a string literal as T-SQL does: apostrophes doubled.
+    return values::sqlTextLiteral(text);
 }
 
 namespace translator_internal {

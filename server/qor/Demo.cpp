@@ -10,6 +10,7 @@
 #include "server/qor/Contract.h"
 #include "server/qor/ModulFields.h"
 #include "server/qor/QorScripts.h"
+#include "values/SqlText.h"
 
 namespace server::qor {
 
@@ -67,12 +68,7 @@ std::string rightsTriggers() {
 }
 
 std::string quoted(const std::string& s) {
-    std::string out;
-    for (char c : s) {
-        out += c;
-        if (c == '\'') out += '\'';
-    }
-    return out;
+    return values::doubledApostrophes(s);
 }
 
 void replaceAll(std::string& text, const std::string& from, const std::string& to) {
