@@ -2,105 +2,22 @@
 
 #include <cstdint>
 
+#include "values/Utf16.h"
+
 namespace db::odbc {
 
-namespace {
-
-constexpr char32_t kReplacement = 0xFFFD;
-
-// One code point from `s` at `i`, moving `i` past it; a broken sequence gives U+FFFD
-// and moves past its first byte only.
-char32_t decode(std::string_view s, std::size_t& i) {
-    const auto lead = static_cast<unsigned char>(s[i]);
-    std::size_t extra = 0;
-    char32_t cp = lead;
-    if (lead >= 0xF0 && lead <= 0xF4) {
-        extra = 3;
-        cp = lead & 0x07u;
-    } else if (lead >= 0xE0 && lead < 0xF0) {
-        extra = 2;
-        cp = lead & 0x0Fu;
-    } else if (lead >= 0xC2 && lead < 0xE0) {
-        extra = 1;
-        cp = lead & 0x1Fu;
-    } else if (lead >= 0x80) {
-        ++i;
-        return kReplacement;
-    }
-    if (i + extra >= s.size()) {
-        ++i;
-        return kReplacement;
-    }
-    for (std::size_t k = 1; k <= extra; ++k) {
-        const auto next = static_cast<unsigned char>(s[i + k]);
-        if ((next & 0xC0) != 0x80) {
-            ++i;
-            return kReplacement;
-        }
-        cp = (cp << 6) | (next & 0x3Fu);
-    }
-    static constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
-    if (cp < kLeast[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        ++i;
-        return kReplacement;
-    }
-    i += extra + 1;
-    return cp;
-}
-
-void encode(char32_t cp, std::string& out) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
-}  // namespace
-
 std::vector<SQLWCHAR> toWide(std::string_view utf8) {
-    std::vector<SQLWCHAR> out;
-    out.reserve(utf8.size() + 1);
-    for (std::size_t i = 0; i < utf8.size();) {
-        char32_t cp = decode(utf8, i);
-        if (cp < 0x10000) {
-            out.push_back(static_cast<SQLWCHAR>(cp));
-        } else {
-            cp -= 0x10000;
-            out.push_back(static_cast<SQLWCHAR>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<SQLWCHAR>(0xDC00 + (cp & 0x3FF)));
-        }
-    }
+    const std::u16string wide = values::utf8ToUtf16(utf8);
+    std::vector<SQLWCHAR> out(wide.begin(), wide.end());
     out.push_back(0);
     return out;
 }
 
 std::string fromWide(const SQLWCHAR* text, std::size_t count) {
-    std::string out;
-    out.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        char32_t u = static_cast<std::uint16_t>(text[i]);
-        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < count) {
-            char32_t low = static_cast<std::uint16_t>(text[i + 1]);
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                encode(0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00), out);
-                ++i;
-                continue;
-            }
-        }
-        encode(u >= 0xD800 && u <= 0xDFFF ? kReplacement : u, out);
-    }
-    return out;
+    std::u16string wide;
+    wide.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) wide += static_cast<char16_t>(text[i]);
+    return values::utf16ToUtf8(wide);
 }
 
 }  // namespace db::odbc
