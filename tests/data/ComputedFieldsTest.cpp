@@ -52,18 +52,7 @@ class ComputedFieldsDemo : public rulestest::RulesDemo {
         };
     }
 
-    void loadBands() {
-        db::Dataset exec(&conn), other(&conn);
-        other.setSql("SELECT * FROM EstimationOther WHERE id_ebe_var = :id_ebe_var");
-        struct : data::GradeBandsView {
-            void showError(const std::string& t, const std::string&) override { FAIL() << t; }
-            void setOtherGradesColumnVisible(bool) override {}
-        } view;
-        bool notReady = true;
-        data::LoadGradeBands(0, {exec, other, kRule, std::to_string(kRule)}, ids, bands, notReady,
-                             view);
-        ASSERT_FALSE(notReady);
-    }
+    void loadBands() { RulesDemo::loadBands(kRule, bands); }
 
     // The 30/30/40 rule with an extra point, the admission rating as an intermediate
     // value and the total.

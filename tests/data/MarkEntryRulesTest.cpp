@@ -46,16 +46,8 @@ class MarkEntryRulesDemo : public rulestest::RulesDemo {
                                  {ids.GradeCreditId, 60.0},
                                  {ids.GradeAttestedId, 70.0}})
             addBand(kRule, id, lower, 101);
-        db::Dataset exec(&conn), other(&conn);
-        other.setSql("SELECT * FROM EstimationOther WHERE id_ebe_var = :id_ebe_var");
-        struct : data::GradeBandsView {
-            void showError(const std::string& t, const std::string&) override { FAIL() << t; }
-            void setOtherGradesColumnVisible(bool) override {}
-        } view;
-        bool notReady = true;
-        data::LoadGradeBands(0, {exec, other, kRule, std::to_string(kRule)}, ids, bands, notReady,
-                             view);
-        ASSERT_FALSE(notReady);
+        loadBands(kRule, bands);
+        if (HasFatalFailure()) return;
 
         for (db::Dataset* ds : {&rules, &sheet, &scratch, &defaults}) ds->setConnection(&conn);
         defaults.setSql(

@@ -91,4 +91,16 @@ void RulesDemo::openRule(db::Dataset& ds, int rule) {
     ds.open();
 }
 
+void RulesDemo::loadBands(int rule, data::GradeBands& bands) {
+    db::Dataset exec(&conn), other(&conn);
+    other.setSql("SELECT * FROM EstimationOther WHERE id_ebe_var = :id_ebe_var");
+    struct : data::GradeBandsView {
+        void showError(const std::string& t, const std::string&) override { FAIL() << t; }
+        void setOtherGradesColumnVisible(bool) override {}
+    } view;
+    bool notReady = true;
+    data::LoadGradeBands(0, {exec, other, rule, std::to_string(rule)}, ids, bands, notReady, view);
+    ASSERT_FALSE(notReady);
+}
+
 }  // namespace rulestest

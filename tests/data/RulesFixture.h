@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "data/GradeBands.h"
 #include "data/GradingIds.h"
 #include "db/Connection.h"
 #include "db/Dataset.h"
@@ -28,6 +29,8 @@ class RulesDemo : public testing::Test {
     void addBand(int rule, std::int64_t gradeId, double lower, double upper);
     // Opens ds over the ordinary-form rows of a rule, in the order the sheet reads them.
     void openRule(db::Dataset& ds, int rule);
+    // Reads a rule's grade bands as the sheet does; a refusal fails the test.
+    void loadBands(int rule, data::GradeBands& bands);
 
     std::filesystem::path dir_;
     db::Connection conn;
