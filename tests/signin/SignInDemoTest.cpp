@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <tuple>
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -14,6 +17,8 @@
 #include "db/Dataset.h"
 #include "server/Engine.h"
 #include "signin/TForm8.h"
+#include "tests/support/ClientBackend.h"
+#include "tests/support/DemoSite.h"
 #include "tests/support/MessageLog.h"
 #include "tests/support/TempFolder.h"
 #include "ui/Application.h"
@@ -24,13 +29,13 @@ using signin::TForm8;
 namespace demo = server::qor::demo;
 
 // The demo faculty in a program folder of its own: the database and Data/QOR beside
-// it. Every test gets a fresh one, as passwords change.
+// it, reached by the embedded engine or (OnEachBackend) through FreeTDS. Every test gets
+// a fresh one, as passwords change.
 class SignInDemo : public testing::Test {
   protected:
     void SetUp() override {
-        server::qor::install();
-        database = folder.file(QStringLiteral("QOR.db"));
-        server::qor::createDemo(database.toStdString());
+        site = std::make_unique<testsupport::DemoSite>(folder.path().toStdString(), backend);
+        database = QString::fromStdString(site->database().string());
         data::loginContext() = {};
         ui::Application::setShowMainForm(false);
         form = std::make_unique<TForm8>(dm, &mainWindow, folder.path());
@@ -58,6 +63,8 @@ class SignInDemo : public testing::Test {
 
     testsupport::TempFolder folder;
     QString database;
+    testsupport::Backend backend = testsupport::Backend::Embedded;
+    std::unique_ptr<testsupport::DemoSite> site;
     data::TDM_ZOL_3 dm;
     QWidget mainWindow;
     std::unique_ptr<TForm8> form;
@@ -68,13 +75,20 @@ const QString kChangeLines = QStringLiteral(
     "Вы должны поменять пароль\nЭто делается для безопастности и сохранения данных от "
     "злоумышлеников");
 
-TEST_F(SignInDemo, TheTeacherSignsInUnderTheServerLoginTheUserCheckReturns) {
+using SignInOnEach = testsupport::OnEachBackend<SignInDemo>;
+INSTANTIATE_TEST_SUITE_P(Backends, SignInOnEach, testing::ValuesIn(testsupport::clientBackends()),
+                         testsupport::backendParamName);
+
+TEST_P(SignInOnEach, TheTeacherSignsInUnderTheServerLoginTheUserCheckReturns) {
     QSignalSpy accepted(form.get(), &QDialog::accepted);
     press(QStringLiteral("a.ivanova"));
     EXPECT_NO_MESSAGE(log);
     EXPECT_EQ(accepted.count(), 1);
     EXPECT_EQ(form->result(), QDialog::Accepted);
     EXPECT_TRUE(signedInAs("qor28_ivanova"));
+    EXPECT_EQ(dm.ADO_ZOL.kind(), backend == testsupport::Backend::FreeTds
+                                     ? db::Connection::Kind::Odbc
+                                     : db::Connection::Kind::Embedded);
     EXPECT_TRUE(ui::Application::showMainForm());
 
     const data::LoginContext& c = data::loginContext();
@@ -103,10 +117,15 @@ struct Refusal {
     const char* status;
 };
 
-class SignInRefusal : public SignInDemo, public testing::WithParamInterface<Refusal> {};
+class SignInRefusal
+    : public SignInDemo,
+      public testing::WithParamInterface<std::tuple<testsupport::Backend, Refusal>> {
+  public:
+    SignInRefusal() { backend = std::get<0>(GetParam()); }
+};
 
 TEST_P(SignInRefusal, TheServersTextAloneIsShown) {
-    const Refusal r = GetParam();
+    const Refusal r = std::get<1>(GetParam());
     press(QString::fromUtf8(r.login), QString::fromUtf8(r.password));
     EXPECT_EQ(form->RzLabel1->text(), QString::fromUtf8(r.status));
     EXPECT_NO_MESSAGE(log);
@@ -116,23 +135,26 @@ TEST_P(SignInRefusal, TheServersTextAloneIsShown) {
     EXPECT_EQ(data::loginContext().LoginId, 0);
 }
 
-std::string refusalName(const testing::TestParamInfo<Refusal>& p) {
+std::string refusalName(
+    const testing::TestParamInfo<std::tuple<testsupport::Backend, Refusal>>& p) {
     const char* names[] = {"WrongPassword", "UnknownLogin", "Blocked", "ApostropheInLogin"};
-    return names[p.index];
+    return testsupport::backendName(std::get<0>(p.param)) + "_" + names[p.index % 4];
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SignInRefusal,
-    testing::Values(Refusal{"a.ivanova", "demo2025", "Неверный логин или пароль."},
-                    Refusal{"z.nobody", "demo2026", "Неверный логин или пароль."},
-                    Refusal{"d.omarov", "demo2026",
-                            "Учётная запись заблокирована. Обратитесь к администратору системы "
-                            "QOR."},
-                    // The apostrophe stays inside the literal: a refusal, not a syntax error.
-                    Refusal{"a.ivanova' --", "demo2026", "Неверный логин или пароль."}),
+    testing::Combine(
+        testing::ValuesIn(testsupport::clientBackends()),
+        testing::Values(Refusal{"a.ivanova", "demo2025", "Неверный логин или пароль."},
+                        Refusal{"z.nobody", "demo2026", "Неверный логин или пароль."},
+                        Refusal{"d.omarov", "demo2026",
+                                "Учётная запись заблокирована. Обратитесь к администратору системы "
+                                "QOR."},
+                        // The apostrophe stays inside the literal: a refusal, not a syntax error.
+                        Refusal{"a.ivanova' --", "demo2026", "Неверный логин или пароль."})),
     refusalName);
 
-TEST_F(SignInDemo, AnExpiredPasswordMustBeChangedBeforeSigningIn) {
+TEST_P(SignInOnEach, AnExpiredPasswordMustBeChangedBeforeSigningIn) {
     press(QStringLiteral("b.sultanov"));
     EXPECT_EQ(form->RzLabel1->text(), kChangeLines);
     EXPECT_TRUE(form->ChangeAreaOpen);
