@@ -26,7 +26,7 @@ void SignedIn::SetUp() {
     // The window leaves its address history in the current folder when it goes.
     previousFolder = QDir::currentPath();
     QDir::setCurrent(folder.path());
-    site = std::make_unique<testsupport::DemoSite>(folder.path().toStdString(), backend);
+    site = std::make_unique<testsupport::DemoSite>(folder.path().toStdString(), demoBackend);
     database = QString::fromStdString(site->database().string());
     createForm();
     if (HasFatalFailure()) return;

@@ -56,7 +56,7 @@ class SignedIn : public testing::Test {
     testsupport::TempFolder folder;
     QString previousFolder;
     QString database;
-    testsupport::Backend backend = testsupport::Backend::Embedded;
+    testsupport::Backend demoBackend = testsupport::Backend::Embedded;
     std::unique_ptr<testsupport::DemoSite> site;  // outlives the window's connections
     data::TDM_ZOL_3 dm;
     std::unique_ptr<sheet::TForm2> form;

@@ -34,7 +34,7 @@ namespace demo = server::qor::demo;
 class SignInDemo : public testing::Test {
   protected:
     void SetUp() override {
-        site = std::make_unique<testsupport::DemoSite>(folder.path().toStdString(), backend);
+        site = std::make_unique<testsupport::DemoSite>(folder.path().toStdString(), demoBackend);
         database = QString::fromStdString(site->database().string());
         data::loginContext() = {};
         ui::Application::setShowMainForm(false);
@@ -63,7 +63,7 @@ class SignInDemo : public testing::Test {
 
     testsupport::TempFolder folder;
     QString database;
-    testsupport::Backend backend = testsupport::Backend::Embedded;
+    testsupport::Backend demoBackend = testsupport::Backend::Embedded;
     std::unique_ptr<testsupport::DemoSite> site;
     data::TDM_ZOL_3 dm;
     QWidget mainWindow;
@@ -86,7 +86,7 @@ TEST_P(SignInOnEach, TheTeacherSignsInUnderTheServerLoginTheUserCheckReturns) {
     EXPECT_EQ(accepted.count(), 1);
     EXPECT_EQ(form->result(), QDialog::Accepted);
     EXPECT_TRUE(signedInAs("qor28_ivanova"));
-    EXPECT_EQ(dm.ADO_ZOL.kind(), backend == testsupport::Backend::FreeTds
+    EXPECT_EQ(dm.ADO_ZOL.kind(), demoBackend == testsupport::Backend::FreeTds
                                      ? db::Connection::Kind::Odbc
                                      : db::Connection::Kind::Embedded);
     EXPECT_TRUE(ui::Application::showMainForm());
@@ -121,7 +121,7 @@ class SignInRefusal
     : public SignInDemo,
       public testing::WithParamInterface<std::tuple<testsupport::Backend, Refusal>> {
   public:
-    SignInRefusal() { backend = std::get<0>(GetParam()); }
+    SignInRefusal() { demoBackend = std::get<0>(GetParam()); }
 };
 
 TEST_P(SignInRefusal, TheServersTextAloneIsShown) {

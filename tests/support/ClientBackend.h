@@ -3,7 +3,7 @@
 // Which way the program under test reaches the demo database: the embedded engine opened
 // from the file beside the program, or the FreeTDS ODBC driver talking to qor28-server.
 //
-// A fixture with a `backend` member (sheettest::SignedIn, the sign-in suite's) runs its
+// A fixture with a `demoBackend` member (sheettest::SignedIn, the sign-in suite's) runs its
 // tests on both when they are written as TEST_P on OnEachBackend<Fixture>:
 //
 //   using SavingOnEach = testsupport::OnEachBackend<Saving>;
@@ -31,7 +31,7 @@ std::string backendName(Backend backend);
 template <class Fixture>
 class OnEachBackend : public Fixture, public testing::WithParamInterface<Backend> {
   public:
-    OnEachBackend() { this->backend = GetParam(); }
+    OnEachBackend() { this->demoBackend = GetParam(); }
 };
 
 }  // namespace testsupport
