@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "db/Error.h"
+#include "db/ExecPlaceholders.h"
 
 namespace db {
 
@@ -59,9 +60,10 @@ EmbeddedBackend::EmbeddedBackend(const std::string& path, const std::string& log
 BatchResult EmbeddedBackend::execute(std::string_view batch, std::span<const Value> params,
                                      int timeoutSeconds) {
     nesting_.throwIfEnded();
-    traceBatch(batch, params);
+    const std::string text = withExecPlaceholders(batch, params.size());
+    traceBatch(text, params);
     try {
-        return translated([&] { return engine_->execute(batch, params, timeoutSeconds); });
+        return translated([&] { return engine_->execute(text, params, timeoutSeconds); });
     } catch (const Error&) {
         checkTransactionAfterFailure();
         throw;
