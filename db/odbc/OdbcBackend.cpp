@@ -147,6 +147,16 @@ std::int64_t OdbcBackend::executeCounted(std::string_view statement, std::span<c
     return toInteger(r.resultSets.back().rows[0][0]);
 }
 
+namespace {
+
+// An argument that receives the procedure's return status instead of being passed, as
+// the embedded engine takes it.
+bool isReturnValue(const Argument& a) {
+    return foldCase(a.name) == "@return_value";
+}
+
+}  // namespace
+
 BatchResult OdbcBackend::callProcedure(std::string_view name, std::span<Argument> args,
                                        int timeoutSeconds) {
     nesting_.throwIfEnded();
@@ -158,24 +168,34 @@ BatchResult OdbcBackend::callProcedure(std::string_view name, std::span<Argument
             throw Error("Numbered procedure '" + proc + "' cannot be called through ODBC");
         proc.erase(semi);
     }
+    // An argument named @RETURN_VALUE is no parameter of the procedure: it receives the
+    // return status, as on the embedded engine; the others go by position.
+    std::vector<std::size_t> passed;
+    for (std::size_t i = 0; i < args.size(); ++i)
+        if (!isReturnValue(args[i])) passed.push_back(i);
     std::string call = "{? = call " + proc + "(";
-    for (std::size_t i = 0; i < args.size(); ++i) call += i ? ",?" : "?";
+    for (std::size_t i = 0; i < passed.size(); ++i) call += i ? ",?" : "?";
     call += ")}";
     try {
         odbc::Statement st(dbcOf(dbc_), timeoutSeconds, !sqlite_);
         const auto form = sqlite_ ? odbc::DateTimeForm::SqliteText : odbc::DateTimeForm::IsoText;
         st.bind(1, Value(std::int64_t{0}), true, Type::Integer, form);
-        for (std::size_t i = 0; i < args.size(); ++i)
-            st.bind(static_cast<SQLUSMALLINT>(i + 2), args[i].value, args[i].isOutput,
-                    args[i].type == Type::Null ? Type::Text : args[i].type, form);
+        for (std::size_t i = 0; i < passed.size(); ++i) {
+            const Argument& a = args[passed[i]];
+            st.bind(static_cast<SQLUSMALLINT>(i + 2), a.value, a.isOutput,
+                    a.type == Type::Null ? Type::Text : a.type, form);
+        }
         traceCall(name, args);
         // The call escape is sent as a remote procedure call by name: one request.
         BatchResult result = st.execute(call);
         // Output values arrive once every result has been read.
         Value status = st.outputValue(1);
         if (!isNull(status)) result.returnValue = toInteger(status);
-        for (std::size_t i = 0; i < args.size(); ++i)
-            if (args[i].isOutput) args[i].value = st.outputValue(static_cast<SQLUSMALLINT>(i + 2));
+        for (std::size_t i = 0; i < passed.size(); ++i)
+            if (args[passed[i]].isOutput)
+                args[passed[i]].value = st.outputValue(static_cast<SQLUSMALLINT>(i + 2));
+        for (Argument& a : args)
+            if (isReturnValue(a)) a.value = status;
         return result;
     } catch (const Error&) {
         checkTransactionAfterFailure();

@@ -122,6 +122,12 @@ TEST_F(FreeTdsTest, ProcedureWithOutputParametersAndReturnStatus) {
         EXPECT_EQ(r.returnValue, c.status);
         EXPECT_EQ(args[2].value, c.quotient);
         EXPECT_EQ(args[3].value, c.remainder);
+        // An @RETURN_VALUE argument receives the status, as on the embedded engine, and
+        // is not sent as a fifth parameter.
+        args.insert(args.begin(), {"@RETURN_VALUE", Value{}, values::Type::Integer, true});
+        r = conn.callProcedure("sample_divide", args);
+        EXPECT_EQ(args[0].value, Value{c.status});
+        EXPECT_EQ(args[3].value, c.quotient);
     }
 }
 
