@@ -107,7 +107,11 @@ TEST_F(Loading, AStreamSheetOfTheChosenDepartment) {
 
 // Closing the window while a mark is being edited saves it first; a save the server
 // refuses keeps the window open with the server's text and the entry kept.
-TEST_F(Loading, ClosingSavesTheRowBeingEditedAndKeepsTheWindowWhenTheSaveFails) {
+using LoadingOnEach = testsupport::OnEachBackend<Loading>;
+INSTANTIATE_TEST_SUITE_P(Backends, LoadingOnEach, testing::ValuesIn(testsupport::clientBackends()),
+                         testsupport::backendParamName);
+
+TEST_P(LoadingOnEach, ClosingSavesTheRowBeingEditedAndKeepsTheWindowWhenTheSaveFails) {
     chooseUpToDiscipline(10, "Базы данных {3}");
     pickText(form->DBLookupComboBox9, "ИС-24-1");
     pickText(form->DBLookupComboBox3, "Ведомость");
@@ -132,16 +136,18 @@ TEST_F(Loading, ClosingSavesTheRowBeingEditedAndKeepsTheWindowWhenTheSaveFails) 
     EXPECT_EQ(sheet.state(), db::DatasetState::Browse);
     EXPECT_EQ(storedM2(first), "17");
 
-    // someone else changed the row meanwhile: the save finds it no more
+    // the same teacher at a second workstation changed the row meanwhile: the save finds
+    // it no more
     form->show();
     sheet.first();
     sheet.edit();
     sheet.field("m2").setValue(std::int64_t{18});
     {
-        const auto& teacher = server::qor::demo::serverLogins[0];  // the same teacher
-        auto other = server::Engine::open(database.toStdString(), teacher.serverLogin,
-                                          teacher.serverPassword);
-        other->execute("UPDATE mark_mag SET m2 = 5 WHERE id_mark_mag = " + std::to_string(first));
+        const auto& teacher = server::qor::demo::serverLogins[0];
+        db::Connection other;
+        other.open(site->connectionString(teacher.serverLogin, teacher.serverPassword));
+        EXPECT_EQ(other.kind(), dm.ADO_ZOL.kind());
+        other.execute("UPDATE mark_mag SET m2 = 5 WHERE id_mark_mag = " + std::to_string(first));
     }
     EXPECT_FALSE(form->close());
     EXPECT_TRUE(form->isVisible());

@@ -21,7 +21,11 @@ TEST_F(Saving, TheRecorderIsAttachedToTheMarkSheetAtCreation) {
     EXPECT_FALSE(dm.ComputerName.empty());
 }
 
-TEST_F(Saving, OneSaveOfThreeMarksLeavesThreeHistoryRowsInFieldOrder) {
+using SavingOnEach = testsupport::OnEachBackend<Saving>;
+INSTANTIATE_TEST_SUITE_P(Backends, SavingOnEach, testing::ValuesIn(testsupport::clientBackends()),
+                         testsupport::backendParamName);
+
+TEST_P(SavingOnEach, OneSaveOfThreeMarksLeavesThreeHistoryRowsInFieldOrder) {
     openSheet();
     ASSERT_TRUE(sheet().locate("student", db::Value(std::string("Кусаинов Алихан Ерболович"))));
     const std::int64_t id = sheet().field("id_mark_mag").asInteger();
@@ -70,7 +74,7 @@ TEST_F(Saving, OneSaveOfThreeMarksLeavesThreeHistoryRowsInFieldOrder) {
     EXPECT_EQ(db::toText(row[4]), db::toText(row[5]));
 }
 
-TEST_F(Saving, ARowTheServerRefusesKeepsWhatWasTypedAndLaterSavesAreRecorded) {
+TEST_P(SavingOnEach, ARowTheServerRefusesKeepsWhatWasTypedAndLaterSavesAreRecorded) {
     openSheet();
     // the row of a student on academic leave: the dean's office closed it
     ASSERT_TRUE(sheet().locate("id_student", db::Value(std::int64_t{20})));
@@ -128,7 +132,12 @@ namespace {
 // The check of a typed mark on Базы данных, ИС-24-1 (m3 "Экзамен" 0 to 40 by the rule).
 using MarkEntry = Saving;
 
-TEST_F(MarkEntry, AMarkOutsideTheLimitsIsRefusedWithTheLimitsAndTheDateIsStamped) {
+using MarkEntryOnEach = testsupport::OnEachBackend<MarkEntry>;
+INSTANTIATE_TEST_SUITE_P(Backends, MarkEntryOnEach,
+                         testing::ValuesIn(testsupport::clientBackends()),
+                         testsupport::backendParamName);
+
+TEST_P(MarkEntryOnEach, AMarkOutsideTheLimitsIsRefusedWithTheLimitsAndTheDateIsStamped) {
     openSheet();
     ASSERT_TRUE(sheet().locate("student", db::Value(std::string("Абдрахманов Ерлан Маратович"))));
     const db::Value p36 = sheet().field("p36").value();

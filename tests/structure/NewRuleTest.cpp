@@ -149,7 +149,11 @@ TEST_F(Editor, MaximaAreKeptWithinASumOf100) {
     EXPECT_EQ(editor->Edit1->text(), "80");
 }
 
-TEST_F(Editor, FinalisingWritesTheFormulasTheLinkAndTheTermsAndTheSheetOpens) {
+using EditorOnEach = testsupport::OnEachBackend<Editor>;
+INSTANTIATE_TEST_SUITE_P(Backends, EditorOnEach, testing::ValuesIn(testsupport::clientBackends()),
+                         testsupport::backendParamName);
+
+TEST_P(EditorOnEach, FinalisingWritesTheFormulasTheLinkAndTheTermsAndTheSheetOpens) {
     FixedClock clock(QDateTime(QDate(2026, 12, 9), QTime(10, 30)));  // a Wednesday
     createRule("4");
     fillPoints({{"РК 1", 20}, {"РК 2", 20}, {"КР", 30}, {"ИК", 30}});
