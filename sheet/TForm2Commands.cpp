@@ -213,7 +213,7 @@ void TForm2::DateTimePicker1Change() {
             if (picked.date() == refused) return;
             ui::MessageService::showMessage(QStringLiteral("Введите актуальную дату!"));
             refused = picked.date();
-            QTimer::singleShot(0, DateTimePicker1, [] { refused = QDate(); });
+            QTimer::singleShot(0, [] { refused = QDate(); });
         }
     } catch (...) {
         ui::Application::showException(std::current_exception());
