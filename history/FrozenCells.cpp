@@ -48,6 +48,8 @@ FrozenCells::FrozenCells(QTableView* table) : QObject(table), table_(table) {
         connect(model, signal, this, [this] { schedule(); });
     connect(model, &QAbstractItemModel::modelReset, this, [this] { schedule(); });
     connect(model, &QAbstractItemModel::layoutChanged, this, [this] { schedule(); });
+    tableCells_ = table_->viewport();
+    topCells_ = top_->viewport();
     table_->installEventFilter(this);
     table_->viewport()->installEventFilter(this);
     place();
@@ -118,20 +120,22 @@ int FrozenCells::edgeAt(int x) const {
     return -1;
 }
 
+// Only the pointers noted at the start are compared: while the table is taken down its
+// children still get events, and the table may not be asked for anything then.
 bool FrozenCells::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == table_ || watched == table_->viewport()) {
-        if (event->type() == QEvent::Resize || event->type() == QEvent::Show ||
-            event->type() == QEvent::LayoutRequest)
+    const QEvent::Type type = event->type();
+    if (watched == table_ || watched == tableCells_) {
+        if (type == QEvent::Resize || type == QEvent::Show || type == QEvent::LayoutRequest)
             schedule();
         return false;
     }
     // The overlays scroll only with the table: a wheel over them turns the table's.
-    if (event->type() == QEvent::Wheel) {
-        QApplication::sendEvent(table_->viewport(), event);
+    if (type == QEvent::Wheel) {
+        if (tableCells_) QApplication::sendEvent(tableCells_, event);
         return true;
     }
-    if (watched != top_->viewport()) return false;
-    switch (event->type()) {
+    if (watched != topCells_) return false;
+    switch (type) {
         case QEvent::MouseButtonPress: {
             auto* e = static_cast<QMouseEvent*>(event);
             const int x = static_cast<int>(e->position().x());

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
 
 class QTableView;
 
@@ -33,6 +35,8 @@ class FrozenCells : public QObject {
     QTableView* top_ = nullptr;
     QTableView* left_ = nullptr;
     QTableView* corner_ = nullptr;
+    QPointer<QWidget> tableCells_;  // the table's viewport
+    QWidget* topCells_ = nullptr;   // the fixed row's viewport, compared only
     bool scheduled_ = false;
     int dragged_ = -1;  // the column being resized
     int dragStartX_ = 0;
