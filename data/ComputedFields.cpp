@@ -1,5 +1,6 @@
 #include "data/ComputedFields.h"
 
+#include <limits>
 #include <string_view>
 
 #include "data/MarkFields.h"
@@ -20,12 +21,18 @@ const std::string& textOf(const db::Value& v) {
     return s ? *s : empty;
 }
 
+// The stored grade of a row that has none yet (its id_estimation is empty): the name then
+// stands alone, as it does once the row is saved with that grade, since there is no
+// other grade to show in brackets.
+constexpr std::int64_t kNoStoredGrade = std::numeric_limits<std::int64_t>::min();
+
 // "Name grade G": G itself when it is the stored grade, G with the stored grade in
 // brackets on an ordinary sheet, nothing on a re-examination sheet.
 std::string nameGrade(const char* g, std::int64_t gId, std::int64_t stored, bool reexamination,
                       const GradingIds& ids) {
     if (stored == gId) return g;
     if (reexamination) return {};
+    if (stored == kNoStoredGrade) return g;
     return std::string(g) + "(" + GradeShortName(stored, ids) + ")";
 }
 
@@ -76,7 +83,7 @@ std::string gradeNameForTotal(double x, std::int64_t stored, bool reexamination,
 }
 
 std::string gradeNameForShareFailure(std::int64_t stored, const GradingIds& ids) {
-    if (stored == ids.GradeFailId) return "н/у";
+    if (stored == ids.GradeFailId || stored == kNoStoredGrade) return "н/у";
     return "н/у(" + GradeShortName(stored, ids) + ")";
 }
 
@@ -184,8 +191,9 @@ void ComputedFields::calculate(db::Dataset& sheet, const ComputedFieldsContext& 
             x = ctx.bands[Band::Credit].lower;
     }
 
-    std::string name = shareFailed ? gradeNameForShareFailure(stored, ids)
-                                   : gradeNameForTotal(x, stored, reexamination,
+    const std::int64_t shownAgainst = estimation_.get(sheet).isNull() ? kNoStoredGrade : stored;
+    std::string name = shareFailed ? gradeNameForShareFailure(shownAgainst, ids)
+                                   : gradeNameForTotal(x, shownAgainst, reexamination,
                                                        ctx.assessmentClass, ctx.bands, ids);
     ballName_.get(sheet).setValue(db::Value(cutToChars(std::move(name), 10)));
 }

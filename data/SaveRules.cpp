@@ -1,6 +1,8 @@
 // What the data module does to a mark row about to be saved: a row barred by attendance
 // is refused, the stored total takes the computed one, the row is stamped with who saved
 // it for which sheet and when, and the stored grade follows the total.
+#include <cmath>
+
 #include "data/GradingIds.h"
 #include "data/LoginContext.h"
 #include "data/MarkSheetRecord.h"
@@ -8,6 +10,7 @@
 #include "data/TDM_ZOL_3.h"
 #include "db/Error.h"
 #include "ui/MessageService.h"
+#include "values/DateTimeText.h"
 
 namespace data {
 
@@ -75,7 +78,10 @@ void TDM_ZOL_3::ADO_SP_SortBeforePost(db::Dataset& sheet) {
         }
     }
     if (controls_) controls_->setSelectionListsEnabled(true);
-    sheet.field("QOR_Update").setValue(db::Value(login.ServerDate));
+    // The column keeps a day: the time of the sign-in would make every reloaded row look
+    // changed and leave a history row for a day that stayed the same.
+    sheet.field("QOR_Update")
+        .setValue(db::Value(values::fromDays(std::floor(values::toDays(login.ServerDate)))));
     batch.finish();
 }
 

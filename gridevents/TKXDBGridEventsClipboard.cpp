@@ -155,12 +155,16 @@ void TKXDBGridEvents::PasteRows() {
         return;
     }
     PastedList.clear();
-    QStringList refused;  // cells whose text the field would not take
+    QStringList refused;      // cells whose text the field would not take
+    bool unfinished = false;  // text left without a row end: no report of the paste
     {
         ControlsSuspended suspended(*ds);
         while (!text.isEmpty() && text != QByteArray(1, '\0')) {
             qsizetype end = text.indexOf(kRowEnd);
-            if (end < 0) break;
+            if (end < 0) {
+                unfinished = true;
+                break;
+            }
             // The row's cells, taken in turn by the visible columns; a row from a grid
             // with fewer columns leaves the last ones alone, one with more is cut short.
             QList<QByteArray> cells = text.left(end).split(kCellEnd);
@@ -210,7 +214,7 @@ void TKXDBGridEvents::PasteRows() {
         ui::MessageService::showMessage(
             QStringLiteral("Не все значения вставлены, поля сохранили прежние значения:\n") +
             refused.join('\n'));
-    report(StatusDone);
+    if (!unfinished) report(StatusDone);
 }
 
 }  // namespace gridevents

@@ -13,6 +13,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "history/FrozenCells.h"
 #include "ui/DataGrid.h"
 
 namespace {
@@ -97,6 +98,9 @@ TForm1::TForm1(QWidget* parent) : QDialog(parent) {
     StringGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     StringGrid->setColumnWidth(0, 11);
     markFixedCells();
+    // The titles and the leading column stay while the rows scroll; columns are resized by
+    // their edges in the title row.
+    new history::FrozenCells(StringGrid);
 
     Panel2 = loweredPanel(this, 39);
     Panel2->setObjectName("Panel2");

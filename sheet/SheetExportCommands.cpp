@@ -1,6 +1,7 @@
 #include "sheet/SheetExportCommands.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QFileDialog>
@@ -13,6 +14,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStyle>
+#include <QToolBar>
 #include <QToolButton>
 #include <optional>
 
@@ -245,12 +247,9 @@ void SheetExportCommands::print() {
         say(QString::fromUtf8(sheetexport::kNothingLoaded), QMessageBox::Information);
         return;
     }
+    // Without a printer the sheet is still previewed, and saved as PDF from there.
     const bool hasPrinter =
         printerCheck() ? printerCheck()() : !QPrinterInfo::availablePrinters().isEmpty();
-    if (!hasPrinter) {
-        say(QString::fromUtf8(sheetexport::kNoPrinter), QMessageBox::Warning);
-        return;
-    }
     std::optional<QString> failure;
     try {
         const sheetexport::SheetTable table = sheetTable();
@@ -269,6 +268,7 @@ void SheetExportCommands::print() {
                 if (!failure) failure = e.message();
             }
         });
+        offerPdf(preview, hasPrinter);
         if (previewRunner())
             previewRunner()(preview);
         else
@@ -280,6 +280,37 @@ void SheetExportCommands::print() {
         return;
     }
     if (failure) say(*failure, QMessageBox::Critical);
+}
+
+QAction* SheetExportCommands::previewPrintAction(QPrintPreviewDialog& preview) {
+    // The preview's own print button: its action carries the preview's own text for it.
+    const QString print = QCoreApplication::translate("QPrintPreviewDialog", "Print");
+    for (QAction* a : preview.findChildren<QAction*>())
+        if (a->text() == print) return a;
+    return nullptr;
+}
+
+void SheetExportCommands::offerPdf(QPrintPreviewDialog& preview, bool hasPrinter) {
+    QToolBar* bar = preview.findChild<QToolBar*>();
+    QAction* pdf = new QAction(QIcon::fromTheme(QStringLiteral("document-save-as")),
+                               QStringLiteral("Сохранить в PDF…"), &preview);
+    pdf->setObjectName(QStringLiteral("PreviewSavePdfAction"));
+    pdf->setToolTip(QStringLiteral("Сохранить ведомость в PDF"));
+    connect(pdf, &QAction::triggered, this, &SheetExportCommands::savePdf);
+    if (bar) {
+        bar->addSeparator();
+        bar->addAction(pdf);
+        if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(pdf)))
+            button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    } else {
+        preview.addAction(pdf);
+    }
+    if (hasPrinter) return;
+    preview.setWindowTitle(preview.windowTitle() + QStringLiteral(" — принтер не найден"));
+    if (QAction* print = previewPrintAction(preview)) {
+        print->setEnabled(false);
+        print->setToolTip(QString::fromUtf8(sheetexport::kNoPrinter));
+    }
 }
 
 void SheetExportCommands::savePdf() {

@@ -58,6 +58,8 @@ class SheetExportCommands : public QObject {
     static std::function<void(QPrintPreviewDialog&)>& previewRunner();
     // Whether the system has a printer; empty: asks the system.
     static std::function<bool()>& printerCheck();
+    // The preview's print button (its action), null when the preview has none.
+    static QAction* previewPrintAction(QPrintPreviewDialog& preview);
 
     // The program's own settings (whatever title the sign-in gives the application) and
     // their key of the folder the last file was saved in.
@@ -76,6 +78,9 @@ class SheetExportCommands : public QObject {
     using Writer = void (*)(const sheetexport::SheetTable&, const QString&);
     void exportFile(const QString& caption, const QString& extension, const QString& filter,
                     Writer write);
+    // Adds "Сохранить в PDF…" to the preview; without a printer its print button is
+    // disabled and says why.
+    void offerPdf(QPrintPreviewDialog& preview, bool hasPrinter);
     sheetexport::SheetHeading heading() const;
     QString subtitleOf(const QString& fieldName) const;
 

@@ -298,9 +298,20 @@ bool TForm2::findStreamRule() {
     } else {
         // The stream has no grading rule yet: the teacher builds one.
         Choice.RuleIdText.clear();
+        // The rule of the sheet shown before is not this stream's.
+        Label3->setText(QStringLiteral("_"));
         Choice.EditorOpenedForMissingRule = true;
         auto editor = std::make_unique<structure::TForm_7>(dm_, *this, this);
         editor->exec();
+        editor.reset();
+        // A rule finalised in the editor is the stream's now: its sheet forms are offered
+        // at once, without the stream being picked again.
+        requery(exec, statements::streamRule(Choice));
+        const db::Value made = currentValue(exec, "id_ebe_var");
+        if (!db::isNull(made)) {
+            takeRule(made, true);
+            DBLookupComboBox3->setEnabled(true);
+        }
     }
     return true;
 }

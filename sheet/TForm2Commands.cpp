@@ -9,7 +9,9 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <exception>
 #include <functional>
 
@@ -188,16 +190,30 @@ void TForm2::SpeedButton1Click() {
 // The date check: a submission date may lie at most as many days back as the institution
 // allows (defaults row 37); an earlier one is replaced by now.
 void TForm2::DateTimePicker1Change() {
+    // One pick in the calendar sets the date twice (the selection, then the click); the
+    // second time is the same refused date and is put back without a second message. The
+    // refused date is forgotten once the pick's events are done, so picking it again later
+    // is told again.
+    static QDate refused;
+    static bool checking = false;
+    if (checking) return;
+    const QScopedValueRollback<bool> busy(checking, true);
     try {
         db::Dataset& q = dm_.ADOQ_Exec_temp;
         requery(q, statements::kDaysBackAllowed);
         const db::Value days = currentValue(q, "id_field");
         const std::int64_t n = db::isNull(days) ? 0 : db::toInteger(days);
         const QDateTime now = Clock();
-        if (DateTimePicker1->dateTime() < now.addDays(-n)) {
+        const QDateTime picked = DateTimePicker1->dateTime();
+        if (picked < now.addDays(-n)) {
+            {
+                const QSignalBlocker quiet(DateTimePicker1);
+                DateTimePicker1->setDateTime(now);
+            }
+            if (picked.date() == refused) return;
             ui::MessageService::showMessage(QStringLiteral("Введите актуальную дату!"));
-            const QSignalBlocker quiet(DateTimePicker1);
-            DateTimePicker1->setDateTime(now);
+            refused = picked.date();
+            QTimer::singleShot(0, [] { refused = QDate(); });
         }
     } catch (...) {
         ui::Application::showException(std::current_exception());

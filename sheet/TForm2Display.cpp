@@ -3,6 +3,7 @@
 // button, and the quotation on the discipline label.
 #include <QDesktopServices>
 #include <QEvent>
+#include <QFrame>
 #include <QLabel>
 #include <QPushButton>
 #include <QTime>
@@ -42,6 +43,13 @@ class DoubleClicks : public QObject {
   private:
     std::function<void()> handler_;
 };
+
+// The quotation bar and its rule take room only while the bar has a text.
+void showInfoPanel(TForm2& form, bool shown) {
+    form.InfoPanel->setVisible(shown);
+    if (auto* line = form.findChild<QFrame*>(QStringLiteral("InfoPanelRule")))
+        line->setVisible(shown);
+}
 
 }  // namespace
 
@@ -139,10 +147,12 @@ void TForm2::Label11DblClick() {
     if (quotationClock()().minute() % 2 != 0) return;
     Timer1->start();
     InfoPanel->setText(quotation());
+    showInfoPanel(*this, true);
 }
 
 void TForm2::Timer1Timer() {
     InfoPanel->clear();
+    showInfoPanel(*this, false);
     Timer1->stop();
 }
 

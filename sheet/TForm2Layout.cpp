@@ -97,7 +97,13 @@ void TForm2::buildControls() {
     InfoPanel->setAlignment(Qt::AlignCenter);
     InfoPanel->setStyleSheet(QStringLiteral("color: teal; font-weight: bold; font-size: 13px;"));
     page->addWidget(InfoPanel);
-    page->addWidget(rule(central, QFrame::HLine));
+    QFrame* infoRule = rule(central, QFrame::HLine);
+    infoRule->setObjectName(QStringLiteral("InfoPanelRule"));
+    page->addWidget(infoRule);
+    // The bar takes room only while it says something: empty, it was a grey band across
+    // the top of the window.
+    InfoPanel->hide();
+    infoRule->hide();
 
     auto* selection = new QWidget(central);
     selection->setObjectName(QStringLiteral("SelectionArea"));

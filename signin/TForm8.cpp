@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -25,6 +26,7 @@
 #include "signin/BootstrapFile.h"
 #include "signin/BuildDate.h"
 #include "signin/Codec.h"
+#include "signin/DatabaseFileFailure.h"
 #include "signin/PasswordCharacterNotice.h"
 #include "signin/ProgressBarProgress.h"
 #include "signin/SignInPictures.h"
@@ -294,9 +296,10 @@ void TForm8::setMainCaption() {
 
 bool TForm8::SignIn(db::Connection& connection, const QString& newPassword) {
     BootstrapFile boot;
+    QString folder;
     try {
         const QStringList folders{programFolder_, systemBootstrapFolder};
-        const QString folder = BootstrapFile::findFolder(folders);
+        folder = BootstrapFile::findFolder(folders);
         if (folder.isEmpty()) {
             const QString notFound = BootstrapFile::notFoundText(folders);
             ui::MessageService::showMessage(notFound);
@@ -315,6 +318,19 @@ bool TForm8::SignIn(db::Connection& connection, const QString& newPassword) {
     try {
         connection.open();
     } catch (const std::exception& e) {
+        // A database file that cannot be opened is said once, in words the teacher can act
+        // on; the user check would only fail on it again.
+        QString file = databaseFileOf(boot.dataSource);
+        // a name alone means the file beside Data/QOR
+        if (!file.isEmpty() && QFileInfo(file).isRelative()) file = QDir(folder).filePath(file);
+        const QString problem =
+            file.isEmpty() ? QString() : databaseFileFailureText(file, errorText(e));
+        if (!problem.isEmpty()) {
+            ui::MessageService::showMessage(problem);
+            RzLabel1->setText(problem.section(u'\n', 0, 0));
+            connection.close();
+            return false;
+        }
         ui::MessageService::showMessage(errorText(e));
         QString status = errorText(e);
         if (!boot.login.isEmpty()) status.remove(boot.login);
@@ -346,6 +362,9 @@ bool TForm8::SignIn(db::Connection& connection, const QString& newPassword) {
         if (!refusal.isEmpty()) {
             RzLabel1->setText(refusal);
             connection.close();
+            // The password is typed afresh: the box is emptied and takes the keys.
+            Password_Edit->clear();
+            Password_Edit->setFocus();
             return false;
         }
         const std::int64_t passwordState = query->field(3).asInteger();

@@ -255,7 +255,8 @@ void TForm_7::buildDeadlinesPanel() {
     point->setTitle(QStringLiteral("Название контрольной точки"));
     point->setWidth(198);
     point->setReadOnly(true);
-    ui::DataGridColumn* term = DBGridEh1->addColumn(QStringLiteral("begDate"));
+    // A deadline is the last day of the term; its first day stays as it was written.
+    ui::DataGridColumn* term = DBGridEh1->addColumn(QStringLiteral("endDate"));
     term->setTitle(QStringLiteral("Срок сдачи контрольной точки"));
     term->setWidth(204);
     term->setColor(QColor(0xCC, 0xFF, 0xCC));  // light green

@@ -212,13 +212,43 @@ void DataGrid::applyWidths() {
         return;
     }
     applyingWidths_ = true;
+    // A column is never narrower than its title's widest syllable: such a column takes
+    // that width, and the others share what is left of the room.
+    std::vector<int> floors(static_cast<std::size_t>(columnCount()), 0);
+    for (int i = 0; i < columnCount(); ++i) {
+        const DataGridColumn* c = column(i);
+        if (!c->visible()) continue;
+        int f = std::max(c->minWidth(), titles_->narrowestWidth(i));
+        if (c->maxWidth() > 0) f = std::min(f, c->maxWidth());
+        floors[static_cast<std::size_t>(i)] = f;
+    }
     double scale = 1.0;
     if (autoFit_) {
-        int total = 0;
-        for (const auto& c : columns_)
-            if (c->visible()) total += c->width();
-        int room = viewport()->width();
-        if (total > 0 && room > 0) scale = static_cast<double>(room) / total;
+        const int room = viewport()->width();
+        std::vector<bool> atFloor(floors.size(), false);
+        // Each round may put more columns at their floor; it settles within as many rounds
+        // as there are columns.
+        for (int round = 0; round <= columnCount(); ++round) {
+            int flexible = 0, fixed = 0;
+            for (int i = 0; i < columnCount(); ++i) {
+                const DataGridColumn* c = column(i);
+                if (!c->visible()) continue;
+                if (atFloor[static_cast<std::size_t>(i)])
+                    fixed += floors[static_cast<std::size_t>(i)];
+                else
+                    flexible += c->width();
+            }
+            if (flexible <= 0 || room <= 0) break;
+            scale = std::max(0.0, static_cast<double>(room - fixed) / flexible);
+            bool more = false;
+            for (int i = 0; i < columnCount(); ++i) {
+                const DataGridColumn* c = column(i);
+                const auto k = static_cast<std::size_t>(i);
+                if (!c->visible() || atFloor[k]) continue;
+                if (std::floor(c->width() * scale) < floors[k]) atFloor[k] = more = true;
+            }
+            if (!more) break;
+        }
     }
     int used = 0;
     int lastVisible = -1;
@@ -226,7 +256,7 @@ void DataGrid::applyWidths() {
         const DataGridColumn* c = column(i);
         if (!c->visible()) continue;
         int w = static_cast<int>(std::floor(c->width() * scale));
-        if (c->minWidth() > 0) w = std::max(w, c->minWidth());
+        w = std::max(w, floors[static_cast<std::size_t>(i)]);
         if (c->maxWidth() > 0) w = std::min(w, c->maxWidth());
         setColumnWidth(i, w);
         used += w;

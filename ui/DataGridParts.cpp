@@ -41,6 +41,18 @@ const DataGridTitles::Shape& DataGridTitles::shape(int logicalIndex, int width) 
     return *shapes_.insert(key, shape);
 }
 
+int DataGridTitles::narrowestWidth(int logicalIndex) const {
+    DataGridColumn* c = grid_->column(logicalIndex);
+    if (!c || c->title().isEmpty()) return 0;
+    const QFont font = grid_->titleFont();
+    const QString key = font.key() + QChar(0) + c->title();
+    auto found = floors_.constFind(key);
+    if (found != floors_.constEnd()) return *found;
+    if (floors_.size() > 4096) floors_.clear();
+    const int w = titleFloor(c->title(), QFontMetrics(font), Hyphenator::russian()) + 2 * kPadding;
+    return *floors_.insert(key, w);
+}
+
 QStringList DataGridTitles::shownTitle(int logicalIndex) const {
     return shape(logicalIndex, sectionSize(logicalIndex)).text.split(u'\n');
 }

@@ -21,6 +21,8 @@ class DataGridTitles : public QHeaderView {
     bool resizedByUser() const { return byUser_; }
     // The lines a column's title is shown in at the column's present width.
     QStringList shownTitle(int logicalIndex) const;
+    // The narrowest column that shows its title without breaking inside a syllable.
+    int narrowestWidth(int logicalIndex) const;
 
   protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
@@ -39,6 +41,7 @@ class DataGridTitles : public QHeaderView {
     DataGrid* grid_;
     bool byUser_ = false;
     mutable QHash<QString, Shape> shapes_;  // by font, width and text
+    mutable QHash<QString, int> floors_;    // by font and text
 };
 
 // The footer row under the cells, one cell per column, scrolled with them.

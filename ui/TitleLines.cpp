@@ -36,27 +36,23 @@ std::vector<Break> breaksOf(const QString& word, const Hyphenator& hyphenator) {
     return breaks;
 }
 
-// Cuts a word too wide for a line into lines; the last piece is returned to be continued.
+// Cuts a word too wide for a line into lines, only where the dictionary (or the word's own
+// slash or hyphen) allows; the last piece is returned to be continued. A piece that still
+// does not fit stays whole: a title never breaks inside a syllable ("Экз а- мен" reads as
+// nothing); the grid widens such a column to the title's widest piece instead.
 QString breakWord(QString word, const QFontMetrics& fm, int width, const Hyphenator& hyphenator,
                   QStringList& lines) {
-    while (fm.horizontalAdvance(word) > width && word.size() > 1) {
-        int cut = 0;
-        bool hyphen = false;
-        for (const Break& b : breaksOf(word, hyphenator)) {
+    while (fm.horizontalAdvance(word) > width) {
+        const std::vector<Break> breaks = breaksOf(word, hyphenator);
+        if (breaks.empty()) break;
+        // the last place whose head fits, else the first place (its head overflows)
+        Break cut = breaks.front();
+        for (const Break& b : breaks) {
             const QString head = word.left(b.at) + (b.hyphen ? QStringLiteral("-") : QString());
-            if (fm.horizontalAdvance(head) <= width) {
-                cut = b.at;
-                hyphen = b.hyphen;
-            }
+            if (fm.horizontalAdvance(head) <= width) cut = b;
         }
-        if (cut == 0) {
-            // no syllable boundary fits: as many characters as fit, at least one
-            cut = 1;
-            while (cut + 1 < word.size() && fm.horizontalAdvance(word.left(cut + 1)) <= width)
-                ++cut;
-        }
-        lines << word.left(cut) + (hyphen ? QStringLiteral("-") : QString());
-        word = word.mid(cut);
+        lines << word.left(cut.at) + (cut.hyphen ? QStringLiteral("-") : QString());
+        word = word.mid(cut.at);
     }
     return word;
 }
@@ -81,6 +77,22 @@ QStringList titleLines(const QString& title, const QFontMetrics& fm, int width,
         lines << line;
     }
     return lines;
+}
+
+int titleFloor(const QString& title, const QFontMetrics& fm, const Hyphenator& hyphenator) {
+    static const QRegularExpression blanks(QStringLiteral("[ \\t\\n]+"));
+    int widest = 0;
+    for (const QString& word : title.split(blanks, Qt::SkipEmptyParts)) {
+        int from = 0;
+        for (const Break& b : breaksOf(word, hyphenator)) {
+            const QString piece =
+                word.mid(from, b.at - from) + (b.hyphen ? QStringLiteral("-") : QString());
+            widest = std::max(widest, fm.horizontalAdvance(piece));
+            from = b.at;
+        }
+        widest = std::max(widest, fm.horizontalAdvance(word.mid(from)));
+    }
+    return widest;
 }
 
 }  // namespace ui

@@ -347,15 +347,15 @@ TEST_F(MarkEntryRulesDemo, ATypedMarkWorksTheFormulaOutOnce) {
     sheet.field("m3").setValue(db::Value(17.0));
     EXPECT_EQ(sheet.field("ball1").asDouble(), 57);
     const std::string shown = sheet.field("ball_name").asString();
-    ASSERT_NE(shown, "удов");
+    ASSERT_NE(shown, "удов(хор)");
     {
         data::ComputedFields::Batch batch(computed, sheet);
         sheet.field("student").setValue(db::Value(std::string("Ким В. О.")));
-        sheet.field("id_estimation").setValue(db::Value(ids.GradeSatisfactoryId));
+        sheet.field("id_estimation").setValue(db::Value(ids.GradeGoodId));
         EXPECT_EQ(sheet.field("ball_name").asString(), shown);  // held as the batch began
         batch.finish();
     }
-    EXPECT_EQ(sheet.field("ball_name").asString(), "удов");
+    EXPECT_EQ(sheet.field("ball_name").asString(), "удов(хор)");
     EXPECT_EQ(sheet.field("ball1").asDouble(), 57);
     EXPECT_EQ(computed.results().evaluations(), before + 1);
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QAbstractItemModel>
+#include <QAction>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -363,18 +364,35 @@ TEST_F(WindowExport, AFolderThatCannotBeWrittenIsReportedAndNothingIsLeft) {
         QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
-// The print button: without a printer it says so and opens nothing; with one it opens
-// the preview of the sheet, and printing from there puts the sheet on the printer (here
-// a PDF file, so that it can be read back).
+// The print button opens the preview of the sheet, and printing from there puts the sheet
+// on the printer (here a PDF file, so that it can be read back). Without a printer the
+// preview opens all the same, with printing disabled and saving as PDF offered.
 TEST_F(WindowExport, ThePrintButtonPreviewsTheSheetAndPrintsFromThePreview) {
     loadSheet();
     int previews = 0;
-    SheetExportCommands::previewRunner() = [&](QPrintPreviewDialog&) { ++previews; };
+    const QString saved = folder.file(QStringLiteral("без принтера.pdf"));
+    answer = saved;
+    bool printOffered = true;
+    QString printTip;
+    SheetExportCommands::previewRunner() = [&](QPrintPreviewDialog& preview) {
+        ++previews;
+        QAction* print = SheetExportCommands::previewPrintAction(preview);
+        ASSERT_TRUE(print);
+        printOffered = print->isEnabled();
+        printTip = print->toolTip();
+        auto* pdf = preview.findChild<QAction*>(QStringLiteral("PreviewSavePdfAction"));
+        ASSERT_TRUE(pdf);
+        EXPECT_TRUE(pdf->isEnabled());
+        pdf->trigger();
+        preview.reject();
+    };
     printerThere = false;
     QTest::mouseClick(commands->PrintButton, Qt::LeftButton);
-    EXPECT_EQ(previews, 0);
-    ASSERT_EQ(log.texts(), QStringList{QString::fromUtf8(sheetexport::kNoPrinter)});
-    log.messages.clear();
+    EXPECT_EQ(previews, 1);
+    EXPECT_FALSE(printOffered);
+    EXPECT_EQ(printTip, QString::fromUtf8(sheetexport::kNoPrinter));
+    EXPECT_NO_MESSAGE(log);
+    EXPECT_TRUE(exporttest::pdfText(saved).contains(student(0)));
 
     printerThere = true;
     const QString printed = folder.file(QStringLiteral("на принтере.pdf"));
@@ -382,6 +400,8 @@ TEST_F(WindowExport, ThePrintButtonPreviewsTheSheetAndPrintsFromThePreview) {
     QPageLayout::Orientation orientation = QPageLayout::Portrait;
     SheetExportCommands::previewRunner() = [&](QPrintPreviewDialog& preview) {
         ++previews;
+        QAction* print = SheetExportCommands::previewPrintAction(preview);
+        EXPECT_TRUE(print && print->isEnabled());
         preview.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
         auto* widget = preview.findChild<QPrintPreviewWidget*>();
@@ -400,7 +420,7 @@ TEST_F(WindowExport, ThePrintButtonPreviewsTheSheetAndPrintsFromThePreview) {
         preview.accept();
     };
     QTest::mouseClick(commands->PrintButton, Qt::LeftButton);
-    EXPECT_EQ(previews, 1);
+    EXPECT_EQ(previews, 2);
     EXPECT_EQ(pages, 1);
     EXPECT_EQ(orientation, QPageLayout::Landscape);
     EXPECT_NO_MESSAGE(log);

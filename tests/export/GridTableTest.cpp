@@ -11,11 +11,11 @@
 #include "export/CsvWriter.h"
 #include "export/SheetPrinter.h"
 #include "export/XlsxWriter.h"
+#include "sheet/GridTable.h"
 #include "tests/export/ExportSupport.h"
 #include "tests/sheet/SheetFixture.h"
 #include "ui/DataGrid.h"
 #include "ui/DataGridColumn.h"
-#include "sheet/GridTable.h"
 #include "ui/LookupComboBox.h"
 
 namespace sheettest {
@@ -89,7 +89,7 @@ TEST_F(GridExport, TheTableIsTheGridsVisibleColumnsAndEveryRowAsShown) {
     ASSERT_NE(total, titles.end());
     const auto& first = t.rows[0];
     EXPECT_EQ(first[static_cast<std::size_t>(total - titles.begin())].number, 32.0);
-    EXPECT_EQ(first[static_cast<std::size_t>(grade)].text, QStringLiteral("н/у()"));
+    EXPECT_EQ(first[static_cast<std::size_t>(grade)].text, QStringLiteral("н/у"));
     EXPECT_FALSE(first[static_cast<std::size_t>(grade)].number.has_value());
 }
 

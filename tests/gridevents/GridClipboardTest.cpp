@@ -158,6 +158,42 @@ TEST_F(GridClipboardTest, PasteIntoTheSameGridAddsTheRows) {
     EXPECT_EQ(marks.recordCount(), 8);
 }
 
+// Text that ends without a row end stops the paste where it is: the whole rows before it
+// are pasted, the rest is left, and the paste reports nothing.
+TEST_F(GridClipboardTest, TextWithoutARowEndEndsThePasteWithoutAReport) {
+    auto cp = [](const char* s) -> QByteArray {
+        QStringEncoder encode("windows-1251");
+        return encode(QString::fromUtf8(s));
+    };
+    const struct {
+        const char* name;
+        QByteArray content;
+        int added;
+    } cases[] = {{"no row end at all",
+                  cp("Обрывок") + "\x01"
+                                  "20\x01",
+                  0},
+                 {"a row, then a piece",
+                  cp("Целая") +
+                      "\x01"
+                      "20\x01"
+                      "7\x01\x02" +
+                      cp("Обрывок") + "\x01",
+                  1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = marks.recordCount();
+        TKXDBGridEvents::writeClipboard(c.content);
+        codes.clear();
+        events.PasteRows();
+        EXPECT_TRUE(codes.empty()) << codes.size();
+        EXPECT_EQ(marks.recordCount(), before + c.added);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM mark WHERE name = 'Обрывок'"), 0);
+        EXPECT_EQ(marks.state(), db::DatasetState::Browse);
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM mark WHERE name = 'Целая' AND id_gr = 20 AND m1 = 7"), 1);
+}
+
 // A cell the field will not take leaves the field as it was and is named in one message;
 // a row that cannot be saved is cancelled, reported and not marked as pasted; a short
 // row fills the first columns only; the rows after go on.

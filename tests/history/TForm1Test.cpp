@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -138,6 +139,60 @@ TEST_F(TForm1Test, WindowKeepsItsShape) {
     form.resize(400, 100);
     EXPECT_GE(form.width(), 550);
     EXPECT_GE(form.height(), 250);
+}
+
+// The titles and the leading column stay in place while the list scrolls under them, and a
+// column is made wider by dragging its edge in the title row.
+TEST_F(TForm1Test, TheTitleRowAndTheLeadingColumnStayWhileTheListScrolls) {
+    TForm1 form;
+    QTableWidget* list = form.StringGrid;
+    list->setColumnCount(13);
+    list->setRowCount(31);
+    for (int c = 1; c < 13; ++c) {
+        list->setItem(0, c, new QTableWidgetItem(QStringLiteral("Модуль %1").arg(c)));
+        list->setColumnWidth(c, 120);
+        for (int r = 1; r < 31; ++r)
+            list->setItem(r, c, new QTableWidgetItem(QStringLiteral("%1.%2").arg(r).arg(c)));
+    }
+    form.markFixedCells();
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QCoreApplication::processEvents();
+    const QPoint cells = list->viewport()->pos();
+
+    // dragging the right edge of column 3 in the title row, 40 pixels to the right
+    const int edge = list->columnViewportPosition(3) + list->columnWidth(3) - 1;
+    const QPoint grip = cells + QPoint(edge, list->rowHeight(0) / 2);
+    QWidget* under = list->childAt(grip);
+    ASSERT_TRUE(under);
+    const QPoint at = under->mapFrom(list, grip);
+    QTest::mousePress(under, Qt::LeftButton, {}, at);
+    QTest::mouseMove(under, at + QPoint(20, 0));
+    QTest::mouseMove(under, at + QPoint(40, 0));
+    QTest::mouseRelease(under, Qt::LeftButton, {}, at + QPoint(40, 0));
+    EXPECT_EQ(list->columnWidth(3), 160);
+    EXPECT_EQ(list->columnWidth(4), 120);
+
+    list->horizontalScrollBar()->setValue(list->horizontalScrollBar()->maximum());
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    ASSERT_GT(list->horizontalScrollBar()->value(), 0);
+    ASSERT_GT(list->verticalScrollBar()->value(), 0);
+    const QImage picture = list->grab().toImage();
+    const QColor silver(192, 192, 192);
+    // the top strip is the silver title row, the left strip the silver leading column
+    const int lastColumn = list->columnAt(list->viewport()->width() - 1);
+    const int titleRight =
+        std::min(list->viewport()->width(),
+                 list->columnViewportPosition(lastColumn) + list->columnWidth(lastColumn));
+    EXPECT_EQ(picture.pixelColor(cells + QPoint(titleRight - 6, 3)), silver);
+    EXPECT_EQ(picture.pixelColor(cells + QPoint(5, list->viewport()->height() / 2)), silver);
+    // while the rows under them are the last ones
+    EXPECT_EQ(list->rowAt(list->viewport()->height() - 2), 30);
+    EXPECT_NE(picture.pixelColor(cells + QPoint(titleRight - 6, list->viewport()->height() - 4)),
+              silver);
+    QDir().mkpath(QOR28_SCREENSHOT_DIR);
+    form.grab().save(QDir(QOR28_SCREENSHOT_DIR).filePath("confirm-delete-scrolled.png"));
 }
 
 // The component asks through the window before it deletes; the picture of the window

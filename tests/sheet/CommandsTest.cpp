@@ -4,10 +4,14 @@
 #include <sqlite3.h>
 
 #include <QAction>
+#include <QCalendarWidget>
+#include <QCoreApplication>
 #include <QDateTimeEdit>
 #include <QLocale>
 #include <QMenu>
 #include <QPushButton>
+#include <QTableView>
+#include <QTest>
 #include <QToolButton>
 
 #include "Demo.h"
@@ -380,6 +384,41 @@ TEST_F(Commands, DateForAllStopsAtARefusedRowKeepingTheRowsBeforeIt) {
             EXPECT_EQ(p36, dayText) << i;
         else
             EXPECT_NE(p36, dayText) << i;
+    }
+}
+
+// A date too far back picked in the picker's calendar, as a teacher clicks it: one message
+// for the one pick, and the picker is back on today; picking it again is told again.
+TEST_F(Commands, ADateTooFarBackPickedInTheCalendarIsToldOncePerPick) {
+    const QDateTime now(QDate(2026, 12, 10), QTime(14, 30));
+    form->Clock = [now] { return now; };
+    QDateTimeEdit* picker = form->DateTimePicker1;
+    picker->setDateTime(now);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    for (int pick = 1; pick <= 2; ++pick) {
+        SCOPED_TRACE(pick);
+        log.messages.clear();
+        // the arrow at the picker's right end opens the calendar on the picker's month
+        QTest::mouseClick(picker, Qt::LeftButton, {},
+                          QPoint(picker->width() - 6, picker->height() / 2));
+        QCalendarWidget* calendar = picker->calendarWidget();
+        ASSERT_TRUE(calendar);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(calendar->window()));
+        auto* days = calendar->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
+        ASSERT_TRUE(days);
+        // the 1st of December: the first cell numbered 1 below the names of the days
+        QModelIndex first;
+        for (int r = 1; r < days->model()->rowCount() && !first.isValid(); ++r)
+            for (int c = 0; c < days->model()->columnCount() && !first.isValid(); ++c)
+                if (days->model()->index(r, c).data().toInt() == 1)
+                    first = days->model()->index(r, c);
+        ASSERT_TRUE(first.isValid());
+        QTest::mouseClick(days->viewport(), Qt::LeftButton, {}, days->visualRect(first).center());
+        QCoreApplication::processEvents();
+        ASSERT_EQ(log.messages.size(), 1) << log.texts().join('|').toStdString();
+        EXPECT_EQ(log.messages[0].text, "Введите актуальную дату!");
+        EXPECT_EQ(picker->date(), now.date());
     }
 }
 

@@ -74,6 +74,58 @@ TEST_P(SavingOnEach, OneSaveOfThreeMarksLeavesThreeHistoryRowsInFieldOrder) {
     EXPECT_EQ(db::toText(row[4]), db::toText(row[5]));
 }
 
+// The day of the save is a day: saved again after the sheet was read anew on the same day,
+// the row's history holds the changed mark and no change of that day.
+TEST_F(Saving, TheDayOfTheSaveIsRecordedOnlyWhenTheDayChanges) {
+    openSheet();
+    ASSERT_TRUE(sheet().locate("student", db::Value(std::string("Кусаинов Алихан Ерболович"))));
+    const std::int64_t id = sheet().field("id_mark_mag").asInteger();
+    ASSERT_TRUE(type("m3", "20"));
+    form->SpeedButton2->click();
+    EXPECT_TRUE(log.messages.isEmpty()) << log.texts().join('|').toStdString();
+    constexpr std::int64_t msPerDay = 24 * 60 * 60 * 1000;
+    EXPECT_EQ(sheet().field("QOR_Update").asDateTime().msecs % msPerDay, 0);
+
+    openSheet();  // read anew, as after a reload
+    ASSERT_TRUE(sheet().locate("id_mark_mag", db::Value(id)));
+    markHistoryStart();
+    ASSERT_TRUE(type("m3", "21"));
+    form->SpeedButton2->click();
+    EXPECT_TRUE(log.messages.isEmpty()) << log.texts().join('|').toStdString();
+    const QStringList h = historyOf(id);
+    EXPECT_TRUE(h.contains("Поле \"m3\" изменило значение \"20\" на \"21\". | a.ivanova"))
+        << h.join('\n').toStdString();
+    for (const QString& row : h)
+        EXPECT_FALSE(row.startsWith("Поле \"QOR_Update\"")) << row.toStdString();
+}
+
+// A row without a stored grade shows the grade its total earns alone, as it does once the
+// save has stored that grade; a stored grade that differs stays in brackets.
+TEST_F(Saving, TheGradeReadsTheSameAsLoadedAndAfterTheSave) {
+    openSheet();
+    const struct {
+        const char* student;
+        const char* field;
+        const char* mark;
+        const char* grade;
+    } rows[] = {{"Абдрахманов Ерлан Маратович", "dop", "1", "н/у"},
+                {"Кусаинов Алихан Ерболович", "m3", "5", "удов"}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.student);
+        ASSERT_TRUE(sheet().locate("student", db::Value(std::string(r.student))));
+        ASSERT_TRUE(sheet().field("id_estimation").isNull());
+        EXPECT_EQ(shown("Ball_name"), r.grade);
+        ASSERT_TRUE(type(r.field, r.mark));
+        form->SpeedButton2->click();
+        EXPECT_TRUE(log.messages.isEmpty()) << log.texts().join('|').toStdString();
+        EXPECT_FALSE(sheet().field("id_estimation").isNull());
+        EXPECT_EQ(shown("Ball_name"), r.grade);
+    }
+    // the absent student's stored н/я differs from the н/у his total earns
+    ASSERT_TRUE(sheet().locate("student", db::Value(std::string("Рахимжанова Мадина Талгатовна"))));
+    EXPECT_EQ(shown("Ball_name"), "н/у(н/я)");
+}
+
 TEST_P(SavingOnEach, ARowTheServerRefusesKeepsWhatWasTypedAndLaterSavesAreRecorded) {
     openSheet();
     // the row of a student on academic leave: the dean's office closed it

@@ -434,11 +434,14 @@ TEST_F(SheetDisplay, TheQuotationShowsOnEvenMinutesAndGoesAfterFiveSeconds) {
     QTest::mouseDClick(form->Label11, Qt::LeftButton);
     EXPECT_TRUE(form->InfoPanel->text().isEmpty());
     EXPECT_FALSE(form->Timer1->isActive());
+    // an empty bar takes no room at the top of the window
+    EXPECT_TRUE(form->InfoPanel->isHidden());
 
     now = QTime(10, 4);
     QTest::mouseDClick(form->Label11, Qt::LeftButton);
     EXPECT_EQ(form->InfoPanel->text(), sheet::TForm2::quotation());
     EXPECT_TRUE(form->InfoPanel->text().contains(QStringLiteral("Толстой")));
+    EXPECT_FALSE(form->InfoPanel->isHidden());
     EXPECT_TRUE(form->Timer1->isActive());
 
     // the timer's end empties the panel and stops it (shortened here from its 5 seconds)
@@ -448,6 +451,7 @@ TEST_F(SheetDisplay, TheQuotationShowsOnEvenMinutesAndGoesAfterFiveSeconds) {
     while (!form->InfoPanel->text().isEmpty() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_TRUE(form->InfoPanel->text().isEmpty());
+    EXPECT_TRUE(form->InfoPanel->isHidden());
     EXPECT_FALSE(form->Timer1->isActive());
     EXPECT_NO_MESSAGE(log);
 }

@@ -56,12 +56,16 @@ TEST_F(Screen, TheLoadedSheetLooksAsBefore) {
     EXPECT_EQ(cells(grid, "ball1"),
               (QStringList{"32", "49", "37", "49", "31", "",   "43", "55", "53", "37", "30", "0",
                            "54", "24", "36", "48", "41", "53", "23", "0",  "47", "40", "29"}));
-    const QString fail = QStringLiteral("н/у()"), pass = QStringLiteral("удов()");
-    EXPECT_EQ(cells(grid, "Ball_name"),
-              (QStringList{fail, fail, fail, fail, fail, fail, fail,
-                           pass, pass, fail, fail, fail, pass, QStringLiteral("н/у(н/я)"),
-                           fail, fail, fail, pass, fail, fail, fail,
-                           fail, fail}));
+    // no stored grade yet: the earned grade alone; a stored grade the short names do not
+    // know (not admitted, " н/п"): empty brackets
+    const QString fail = QStringLiteral("н/у"), pass = QStringLiteral("удов"),
+                  notAdmitted = QStringLiteral("н/у()");
+    EXPECT_EQ(
+        cells(grid, "Ball_name"),
+        (QStringList{fail, fail, fail, fail, fail,        notAdmitted, fail,
+                     pass, pass, fail, fail, notAdmitted, pass,        QStringLiteral("н/у(н/я)"),
+                     fail, fail, fail, pass, fail,        fail,        fail,
+                     fail, fail}));
     EXPECT_TRUE(log.messages.isEmpty()) << log.texts().join('|').toStdString();
 }
 

@@ -39,10 +39,10 @@ TEST_F(Totals, EveryRowShowsItsIntermediateResultTotalAndGradeName) {
         const char* student;
         const char *calc1, *ball1, *name;
     } rows[] = {
-        {"Абдрахманов Ерлан Маратович", "32", "32", "н/у()"},
+        {"Абдрахманов Ерлан Маратович", "32", "32", "н/у"},
         // the extra point counts in the total, not in the intermediate result
-        {"Ахметова Айгерим Нурлановна", "44", "49", "н/у()"},
-        {"Кусаинов Алихан Ерболович", "55", "55", "удов()"},
+        {"Ахметова Айгерим Нурлановна", "44", "49", "н/у"},
+        {"Кусаинов Алихан Ерболович", "55", "55", "удов"},
         // the stored grade (absent) differs from the one the total earns
         {"Рахимжанова Мадина Талгатовна", "24", "24", "н/у(н/я)"},
         // not admitted: no total at all
@@ -60,7 +60,7 @@ TEST_F(Totals, EveryRowShowsItsIntermediateResultTotalAndGradeName) {
     const int first = 0;
     EXPECT_EQ(grid->cellText(first, grid->indexOfColumn(column("calc1"))), "32");
     EXPECT_EQ(grid->cellText(first, grid->indexOfColumn(column("ball1"))), "32");
-    EXPECT_EQ(grid->cellText(first, grid->indexOfColumn(column("Ball_name"))), "н/у()");
+    EXPECT_EQ(grid->cellText(first, grid->indexOfColumn(column("Ball_name"))), "н/у");
 }
 
 TEST_F(Totals, AStoredGradeThatAgreesWithTheTotalIsShownAlone) {
@@ -98,7 +98,7 @@ TEST_F(Totals, ARuleWithoutBandsIsShownButTheGridStaysDisabled) {
     EXPECT_EQ(dm.ADO_SP_Sort.recordCount(), 23);
     ASSERT_TRUE(goTo("Кусаинов Алихан Ерболович"));
     EXPECT_EQ(text("ball1"), "55");
-    EXPECT_EQ(text("ball_name"), "-()");
+    EXPECT_EQ(text("ball_name"), "-");
     EXPECT_EQ(dm.GradeBands[data::Band::Satisfactory].lower, data::GradeBands::kEmpty);
 }
 

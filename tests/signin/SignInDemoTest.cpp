@@ -124,10 +124,15 @@ class SignInRefusal
     SignInRefusal() { demoBackend = std::get<0>(GetParam()); }
 };
 
-TEST_P(SignInRefusal, TheServersTextAloneIsShown) {
+TEST_P(SignInRefusal, TheServersTextAloneIsShownAndThePasswordIsTypedAfresh) {
     const Refusal r = std::get<1>(GetParam());
+    form->Login_Edit->setFocus();
     press(QString::fromUtf8(r.login), QString::fromUtf8(r.password));
     EXPECT_EQ(form->RzLabel1->text(), QString::fromUtf8(r.status));
+    // the password box is emptied and takes the next keys; the login stays as typed
+    EXPECT_TRUE(form->Password_Edit->text().isEmpty());
+    EXPECT_EQ(form->focusWidget(), form->Password_Edit);
+    EXPECT_EQ(form->Login_Edit->text(), QString::fromUtf8(r.login));
     EXPECT_NO_MESSAGE(log);
     EXPECT_NE(form->result(), QDialog::Accepted);
     EXPECT_FALSE(dm.ADO_ZOL.isOpen());

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
@@ -10,6 +13,7 @@
 #include "server/Engine.h"
 #include "signin/BootstrapFile.h"
 #include "signin/BuildDate.h"
+#include "signin/DatabaseFileFailure.h"
 #include "signin/TForm8.h"
 #include "tests/support/MessageLog.h"
 #include "tests/support/TempFolder.h"
@@ -112,6 +116,117 @@ TEST(SignInFailure, AShortBootstrapFileEndsTheAttemptWithAMessage) {
     EXPECT_TRUE(s.messages[0].text.endsWith(QStringLiteral("повреждён: в нём 40 байт из 84.")));
     EXPECT_FALSE(s.dm.ADO_ZOL.isOpen());
     EXPECT_TRUE(s.dm.ADO_ZOL.connectionString().empty());
+}
+
+// A database file that cannot be opened: one Russian message naming the file and what to
+// do (the engine's English never reaches the teacher), and the window goes on working: once
+// the file is put right, the next press gets as far as the user check.
+TEST(SignInFailure, ADatabaseFileThatCannotBeOpenedIsSaidOnceInRussian) {
+    enum class Fault { Missing, NotADatabase, ReadOnly };
+    const struct {
+        Fault fault;
+        const char* says;
+    } cases[] = {{Fault::Missing, "не найден"},
+                 {Fault::NotADatabase, "не является базой данных"},
+                 {Fault::ReadOnly, "только для чтения"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.says);
+        if (c.fault == Fault::ReadOnly && ::geteuid() == 0) {
+            // root writes to any file: a file without write permission holds only for others
+            continue;
+        }
+        Folder f(QStringLiteral("boot_pw"));
+        const QString file = QFileInfo(f.database).absoluteFilePath();
+        switch (c.fault) {
+            case Fault::Missing:
+                QFile::remove(file);
+                break;
+            case Fault::NotADatabase: {
+                QFile::remove(file);
+                QFile junk(file);
+                ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+                junk.write("список группы, а не база данных\n");
+                break;
+            }
+            case Fault::ReadOnly:
+                ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup));
+                break;
+        }
+        SignInUnderTest s(f.folder.path());
+        s.form->Login_Edit->setText(QStringLiteral("a.ivanova"));
+        s.form->Password_Edit->setText(QStringLiteral("demo2026"));
+        s.form->SpeedButton2->click();
+
+        ASSERT_EQ(s.messages.size(), 1);
+        const QString text = s.messages[0].text;
+        EXPECT_TRUE(text.contains(QStringLiteral("«") + file + QStringLiteral("»")))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.says))) << text.toStdString();
+        for (const char* english : {"database", "Cannot", "Unable", "readonly", "login"})
+            EXPECT_FALSE(
+                QString(text).remove(file).contains(QLatin1String(english), Qt::CaseInsensitive))
+                << text.toStdString();
+        EXPECT_EQ(s.form->RzLabel1->text(), text.section(u'\n', 0, 0));
+        EXPECT_FALSE(s.dm.ADO_ZOL.isOpen());
+        EXPECT_TRUE(s.form->SpeedButton2->isEnabled());
+        EXPECT_TRUE(s.form->Login_Edit->isEnabled());
+
+        // put right, the same window signs in as far as this empty database allows
+        QFile::remove(file);
+        server::Engine::create(file.toStdString(), "qor_boot", "boot_pw");
+        s.messages.clear();
+        s.form->SpeedButton2->click();
+        ASSERT_EQ(s.messages.size(), 1);
+        EXPECT_TRUE(s.messages[0].text.contains(QStringLiteral("GET_USER")))
+            << s.messages[0].text.toStdString();
+    }
+}
+
+TEST(DatabaseFileOf, AFileIsToldFromAServerByItsName) {
+    const struct {
+        const char* source;
+        const char* file;
+    } cases[] = {{"file:/srv/qor/QOR.db", "/srv/qor/QOR.db"},
+                 {"/srv/qor/faculty", "/srv/qor/faculty"},
+                 {"QOR.db", "QOR.db"},
+                 {"kafedra.SQLite3", "kafedra.SQLite3"},
+                 {"C:\\QOR\\base", "C:\\QOR\\base"},
+                 {"sql.faculty.edu,1433", ""},
+                 {"SQLSRV01", ""},
+                 {"10.0.0.5", ""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(signin::databaseFileOf(QString::fromUtf8(c.source)), QString::fromUtf8(c.file))
+            << c.source;
+}
+
+// The engine's own words only tell which fault of the file it is, or that it is none.
+TEST(DatabaseFileFailureText, TheEnginesTextChoosesTheReason) {
+    testsupport::TempFolder folder;
+    const QString file = folder.file(QStringLiteral("QOR.db"));
+    QFile there(file);
+    ASSERT_TRUE(there.open(QIODevice::WriteOnly));
+    there.close();
+    const struct {
+        const char* engine;
+        const char* says;
+    } cases[] = {{"Cannot open database \"QOR.db\" requested by the login. The login failed. "
+                  "(attempt to write a readonly database)",
+                  "только для чтения"},
+                 {"Cannot open database \"QOR.db\" requested by the login. The login failed. "
+                  "(file is not a database)",
+                  "не является базой данных"},
+                 {"disk I/O error", "не удаётся прочитать"}};
+    for (const auto& c : cases) {
+        const QString text = signin::databaseFileFailureText(file, QString::fromUtf8(c.engine));
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.says))) << text.toStdString();
+        EXPECT_TRUE(text.contains(file)) << text.toStdString();
+    }
+    EXPECT_TRUE(signin::databaseFileFailureText(folder.file(QStringLiteral("нет.db")), {})
+                    .contains(QStringLiteral("не найден")));
+    // the file opened and the login was refused: not the file's fault
+    EXPECT_TRUE(
+        signin::databaseFileFailureText(file, QStringLiteral("Login failed for user 'qor_boot'."))
+            .isEmpty());
 }
 
 }  // namespace

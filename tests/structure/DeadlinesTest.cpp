@@ -113,11 +113,15 @@ TEST_F(Deadlines, AnEditedTermIsSavedByTheConfirmButton) {
     finalise();
     ui::DataGrid* grid = editor->DBGridEh1;
     EXPECT_EQ(grid->column(1)->color(), QColor(0xCC, 0xFF, 0xCC));
+    // the deadline column is the term's end, and moving it leaves the start alone
+    EXPECT_EQ(grid->column(1)->fieldName(), "endDate");
+    EXPECT_TRUE(grid->cellText(0, 1).startsWith("16.12.2026"))
+        << grid->cellText(0, 1).toStdString();
     grid->setCurrentIndex(grid->model()->index(0, 1));
     ASSERT_TRUE(grid->commitCell(0, 1, "23.12.2026"));
     QTest::mouseClick(editor->Button1, Qt::LeftButton);
     EXPECT_TRUE(log.messages.isEmpty()) << log.texts().join('|').toStdString();
-    EXPECT_EQ(rows(streamTerms).front(), "1|2026-12-23 00:00:00.000|2026-12-16 00:00:00.000");
+    EXPECT_EQ(rows(streamTerms).front(), "1|2026-12-09 00:00:00.000|2026-12-23 00:00:00.000");
 }
 
 }  // namespace

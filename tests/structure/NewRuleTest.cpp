@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 
 #include "Demo.h"
@@ -202,8 +203,46 @@ TEST_P(EditorOnEach, FinalisingWritesTheFormulasTheLinkAndTheTermsAndTheSheetOpe
     pickText(form->DBLookupComboBox3, "Ведомость");
     ASSERT_TRUE(dm.ADO_SP_Sort.locate("id_mark_mag", db::Value(std::stoll(student))));
     EXPECT_EQ(dm.ADO_SP_Sort.field("ball1").asString(), "83");
-    EXPECT_EQ(dm.ADO_SP_Sort.field("ball_name").asString(), "хор()");
+    EXPECT_EQ(dm.ADO_SP_Sort.field("ball_name").asString(), "хор");
     EXPECT_TRUE(log.messages.isEmpty()) << log.texts().join('|').toStdString();
+}
+
+// Opened by the main window for the stream: while the editor is up the main window shows no
+// rule of the sheet before; once the rule is finalised and the editor closed, the stream's
+// sheet forms are offered at once, and its sheet opens.
+TEST_F(Editor, AfterFinalisingTheStreamsSheetFormsAreOfferedAtOnce) {
+    editor.reset();
+    FixedClock clock(QDateTime(QDate(2026, 12, 9), QTime(10, 30)));
+    chooseUpToDiscipline(10, "Базы данных {3}");
+    pickText(form->DBLookupComboBox9, "ИС-24-1");
+    pickText(form->DBLookupComboBox3, "Ведомость");
+    ASSERT_EQ(form->Label3->text(), "101");
+    QString ruleShown;
+    structure::TForm_7::shownHook() = [&](structure::TForm_7& f) {
+        QTimer::singleShot(0, &f, [&] {
+            ruleShown = form->Label3->text();
+            editor.reset(&f);  // driven through the fixture's steps, owned by the main window
+            createRule("2", false);
+            fillPoints({{"РК", 40}, {"ИК", 60}});
+            QTest::mouseClick(editor->SpeedButton2, Qt::LeftButton);
+            editor.release();
+            f.close();
+        });
+    };
+    chooseUpToDiscipline(11, "Философия {3}");
+    pickText(form->DBLookupComboBox9, "Поток 102");
+    structure::TForm_7::shownHook() = {};
+    EXPECT_TRUE(log.messages.isEmpty()) << log.texts().join('|').toStdString();
+    EXPECT_EQ(ruleShown, "_");
+    EXPECT_EQ(form->Choice.RuleIdText, rule);
+    EXPECT_EQ(form->Label3->text(), QString::fromStdString(rule));
+    EXPECT_TRUE(form->DBLookupComboBox3->isEnabled());
+    pickText(form->DBLookupComboBox3, "Ведомость");
+    EXPECT_TRUE(log.messages.isEmpty()) << log.texts().join('|').toStdString();
+    ASSERT_TRUE(dm.ADO_SP_Sort.active());
+    EXPECT_GT(dm.ADO_SP_Sort.recordCount(), 0);
+    for (const char* field : {"m1", "m2", "ball1"})
+        EXPECT_NE(form->KXDBGridEh1->columnByField(QLatin1String(field)), nullptr) << field;
 }
 
 // A command that fails half-way leaves nothing behind, and the teacher can try again.
