@@ -26,9 +26,8 @@ void SignedIn::SetUp() {
     // The window leaves its address history in the current folder when it goes.
     previousFolder = QDir::currentPath();
     QDir::setCurrent(folder.path());
-    server::qor::install();
-    database = folder.file(QStringLiteral("QOR.db"));
-    server::qor::createDemo(database.toStdString());
+    site = std::make_unique<testsupport::DemoSite>(folder.path().toStdString(), backend);
+    database = QString::fromStdString(site->database().string());
     createForm();
     if (HasFatalFailure()) return;
 

@@ -8,6 +8,8 @@
 #include "data/TDM_ZOL_3.h"
 #include "db/Values.h"
 #include "sheet/TForm2.h"
+#include "tests/support/ClientBackend.h"
+#include "tests/support/DemoSite.h"
 #include "tests/support/MessageLog.h"
 #include "tests/support/TempFolder.h"
 
@@ -19,7 +21,9 @@ class LookupListBox;
 
 namespace sheettest {
 
-// The main window on a fresh demo faculty, signed in as the demo teacher a.ivanova.
+// The main window on a fresh demo faculty, signed in as the demo teacher a.ivanova,
+// through the embedded engine or (backend set before SetUp, as OnEachBackend does)
+// through FreeTDS and qor28-server.
 class SignedIn : public testing::Test {
   protected:
     void SetUp() override;
@@ -28,7 +32,8 @@ class SignedIn : public testing::Test {
     // Creates the main window again (the old one goes first) and signs in as `signInLogin`.
     void createForm();
 
-    // Runs a statement on the demo database beside the program, as an administrator.
+    // Runs a statement on the demo database beside the program, as an administrator
+    // (on the file itself, whichever backend the program uses).
     void execute(const std::string& sql);
 
     // Chooses an entry the way a person does: opens the list and clicks the entry.
@@ -51,6 +56,8 @@ class SignedIn : public testing::Test {
     testsupport::TempFolder folder;
     QString previousFolder;
     QString database;
+    testsupport::Backend backend = testsupport::Backend::Embedded;
+    std::unique_ptr<testsupport::DemoSite> site;  // outlives the window's connections
     data::TDM_ZOL_3 dm;
     std::unique_ptr<sheet::TForm2> form;
     std::int64_t year = 0;  // the current academic year of the demo
