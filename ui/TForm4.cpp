@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -42,11 +43,13 @@ void TForm4::allowCancel() {
     connect(cancel_, &QPushButton::clicked, this, [this] { cancelled_ = true; });
 }
 
-void TForm4::reject() {
-    if (cancel_)
+void TForm4::keyPressEvent(QKeyEvent* event) {
+    if (cancel_ && event->key() == Qt::Key_Escape) {
         cancelled_ = true;
-    else
-        QDialog::reject();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 bool TForm4::progress(const QString& text, int done, int total) {

@@ -25,8 +25,10 @@ class TForm4 : public QDialog {
     // asked to stop, so the command ends before its next row.
     bool progress(const QString& text, int done, int total);
     bool cancelRequested() const { return cancelled_; }
+
+  protected:
     // Esc asks to stop a command that may be stopped, rather than hiding its notice.
-    void reject() override;
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     QPushButton* cancel_ = nullptr;
