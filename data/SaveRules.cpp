@@ -9,6 +9,7 @@
 #include "data/MinimumShare.h"
 #include "data/TDM_ZOL_3.h"
 #include "db/Error.h"
+#include "ui/ConnectionNotice.h"
 #include "ui/MessageService.h"
 #include "values/DateTimeText.h"
 
@@ -103,7 +104,13 @@ void TDM_ZOL_3::ADO_SP_SortEditError(db::Dataset&, const db::Error&, db::ErrorAc
 // The teacher is told which field the server refused, then the server's own text follows.
 // The row keeps what was typed (in edit state), so nothing is lost: the teacher may
 // correct it or cancel with Esc.
-void TDM_ZOL_3::ADO_SP_SortPostError(db::Dataset&, const db::Error&, db::ErrorAction&) {
+// A save the network lost is no refusal: the teacher hears that the connection went and
+// the typed values stay.
+void TDM_ZOL_3::ADO_SP_SortPostError(db::Dataset&, const db::Error& e, db::ErrorAction&) {
+    if (db::isConnectionFailure(e)) {
+        ui::ConnectionNotice::showIfConnectionFailure(std::make_exception_ptr(e));
+        return;
+    }
     const std::string title = view_ ? view_->currentColumnTitle() : std::string();
     ui::MessageService::show(QStringLiteral("Warning!"),
                              QString::fromUtf8("Вы пытаетесь изменить запись в поле \"" + title +

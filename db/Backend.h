@@ -45,6 +45,22 @@ class Backend {
     virtual std::int64_t executeCounted(std::string_view statement, std::span<const Value> params,
                                         int timeoutSeconds) = 0;
 
+    // Runs a statement without parameters whose only answer of interest is whether it
+    // succeeded (a history row). Inside a transaction a backend may hold it back and send
+    // it with the unit's next request, at the latest with the commit, so the statements
+    // of one unit share round trips; its error is then raised by the call that sends it,
+    // and a rollback drops it unsent. Outside a transaction it runs at once.
+    virtual void executeDeferred(std::string_view statement, int timeoutSeconds) {
+        execute(statement, {}, timeoutSeconds);
+    }
+
+    // True once the connection to the server is known to be gone (the network or the
+    // server went away): nothing sent on it can succeed, and the program may open a new
+    // one once no transaction of the old one is counted open.
+    virtual bool connectionLost() const { return false; }
+    // Whether a transaction is counted open on this backend.
+    virtual bool inTransaction() const { return false; }
+
     // Where the backend writes each batch just before sending it (none by default).
     void setTrace(std::shared_ptr<const SqlTrace> trace) { trace_ = std::move(trace); }
     const SqlTrace* trace() const { return trace_.get(); }

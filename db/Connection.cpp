@@ -57,17 +57,32 @@ void Connection::wrapBackend(const BackendWrapper& wrap) {
 
 void Connection::close() {
     backend_.reset();
+    lostBefore_ = false;
     kind_ = Kind::None;
 }
 
 Backend& Connection::backend() {
+    if (backend_ && backend_->connectionLost() && !backend_->inTransaction()) {
+        // The old backend's handles go with it; a failure to open again is the caller's
+        // error, and the next call tries once more.
+        close();
+        lostBefore_ = true;
+    }
     open();
+    if (lostBefore_) {
+        lostBefore_ = false;
+        ++reconnections_;
+    }
     return *backend_;
 }
 
 BatchResult Connection::execute(std::string_view batch, std::span<const Value> params,
                                 int timeoutSeconds) {
     return backend().execute(batch, params, effectiveTimeout(timeoutSeconds));
+}
+
+void Connection::executeDeferred(std::string_view statement, int timeoutSeconds) {
+    backend().executeDeferred(statement, effectiveTimeout(timeoutSeconds));
 }
 
 BatchResult Connection::callProcedure(std::string_view name, std::span<Argument> args,

@@ -50,6 +50,9 @@ class Connection {
                         int timeoutSeconds = -1);
     BatchResult callProcedure(std::string_view name, std::span<Argument> args,
                               int timeoutSeconds = -1);
+    // Runs a statement whose only answer of interest is whether it succeeded; inside a
+    // unit it may travel with the unit's next request or its commit (Backend).
+    void executeDeferred(std::string_view statement, int timeoutSeconds = -1);
 
     // Several commands as one unit: nothing of them stays when the unit is rolled back.
     // Units nest as SQL Server's transactions do (a dataset's write-back inside one
@@ -58,8 +61,12 @@ class Connection {
     void commit() { backend().commit(); }
     void rollback() { backend().rollback(); }
 
-    // The open backend; opens the connection when it is closed.
+    // The open backend; opens the connection when it is closed, and opens it again
+    // (same connection string, same login) when the old one was lost and no unit of it
+    // is still counted open: the program's next action after a network failure goes on.
     Backend& backend();
+    // How many times the connection was opened again after it was lost.
+    int reconnections() const { return reconnections_; }
     // Puts something between the open connection and its backend (a test's backend that
     // refuses a chosen statement): `wrap` gets the backend and returns the one used from
     // now on, until the connection closes. The trace stays where it was.
@@ -77,6 +84,8 @@ class Connection {
     std::unique_ptr<Backend> backend_;
     Kind kind_ = Kind::None;
     int commandTimeout_ = 30;
+    int reconnections_ = 0;
+    bool lostBefore_ = false;  // closed after a loss, not yet open again
 };
 
 // A transaction for the scope it lives in: rolled back when the scope is left without

@@ -360,6 +360,16 @@ std::int64_t Dataset::execSql() {
         .rowsAffected;
 }
 
+void Dataset::execSqlDeferred() {
+    if (!connection_) throw Error("The dataset has no connection");
+    if (command_.empty()) throw Error("The dataset has no command text");
+    if (kind_ != CommandKind::Query || !params_.empty()) {
+        execSql();
+        return;
+    }
+    connection_->executeDeferred(command_, effectiveTimeout());
+}
+
 const std::vector<Value>* Dataset::currentValues() const {
     if (calcTarget_) return calcTarget_;
     if (state_ == DatasetState::Edit || state_ == DatasetState::Insert) return &editValues_;

@@ -86,6 +86,10 @@ class Dataset {
     DatasetState state() const { return state_; }
     // Runs the command as a statement that returns no rows; gives the rows affected.
     std::int64_t execSql();
+    // Runs the command, a statement without parameters whose row count nobody reads;
+    // inside a unit it may travel with the unit's next request or its commit
+    // (Connection::executeDeferred), and its error is raised by the call that sends it.
+    void execSqlDeferred();
 
     // Fields, matched by name without regard to case.
     int fieldCount() const { return static_cast<int>(fields_.size()); }

@@ -22,6 +22,17 @@ class Error : public std::runtime_error {
     std::string sqlState_;
 };
 
+// Whether the failure is the network's rather than the server's answer: the connection
+// could not be made or was lost (SQLSTATE class 08), or the server did not answer within
+// the time given (HYT00, HYT01), after which the request was cancelled.
+inline bool isConnectionFailure(const Error& e) noexcept {
+    const std::string& state = e.sqlState();
+    return state.rfind("08", 0) == 0 || state == "HYT00" || state == "HYT01";
+}
+inline bool isTimeout(const Error& e) noexcept {
+    return e.sqlState() == "HYT00" || e.sqlState() == "HYT01";
+}
+
 // A silent exception: an event handler throws it to drop the operation it runs in
 // (a refused save, a refused new row). The general error display ignores it.
 class Abort : public std::exception {

@@ -45,9 +45,11 @@ void WriteDeletion(const std::string& description, db::Dataset& dataset, const s
 }
 
 void ExecuteStatements(db::Dataset& exec, const std::vector<std::string>& statements) {
+    // The rows belong to the save's transaction; over a slow network they travel with
+    // its commit rather than one request each.
     for (const std::string& statement : statements) {
         exec.setSql(statement);
-        exec.execSql();
+        exec.execSqlDeferred();
     }
 }
 

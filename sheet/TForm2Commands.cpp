@@ -141,6 +141,7 @@ void TForm2::SpeedButton1Click() {
 
     QPointer<ui::TForm4> notice = new ui::TForm4(this);
     notice->Label1->setText(QStringLiteral("Идёт обновление, подождите..."));
+    notice->allowCancel();
     notice->show();
     notice->repaint();
     sheet.disableControls();
@@ -160,7 +161,13 @@ void TForm2::SpeedButton1Click() {
         bool dating = false;  // the row being edited is the run's own
         try {
             const db::Bookmark start = sheet.bookmark();
+            // Over a slow network the run takes a while: it shows how far it is and stops
+            // between two rows when the teacher asks (running it again goes on where it
+            // stopped, since the rows already dated send nothing).
+            const int rows = sheet.recordCount();
+            int done = 0;
             for (sheet.first(); !sheet.eof(); sheet.next()) {
+                if (notice && !notice->progress(QStringLiteral("Обновлено"), done++, rows)) break;
                 if (!data::isAdmitted(sheet.field("primech").asString())) continue;
                 dating = true;
                 sheet.edit();

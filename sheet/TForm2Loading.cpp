@@ -14,11 +14,13 @@
 #include "sheet/SheetStatements.h"
 #include "sheet/TForm2.h"
 #include "ui/Application.h"
+#include "ui/ConnectionNotice.h"
 #include "ui/DataGrid.h"
 #include "ui/DataGridColumn.h"
 #include "ui/DataSource.h"
 #include "ui/LookupComboBox.h"
 #include "ui/LookupListBox.h"
+#include "ui/MessageService.h"
 #include "ui/TForm4.h"
 
 namespace sheet {
@@ -226,9 +228,22 @@ void TForm2::closeEvent(QCloseEvent* event) {
             event->ignore();
             return;
         } catch (...) {
-            ui::Application::showException(std::current_exception());
-            event->ignore();
-            return;
+            if (!ui::ConnectionNotice::isConnectionFailure(std::current_exception())) {
+                ui::Application::showException(std::current_exception());
+                event->ignore();
+                return;
+            }
+            // The server is away: the typed values cannot be saved now, and go only when
+            // the teacher says so.
+            if (ui::MessageService::show(
+                    ui::Application::title(),
+                    QStringLiteral("Нет связи с сервером: введённые значения не сохранены. "
+                                   "Закрыть программу без сохранения?"),
+                    QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
+                event->ignore();
+                return;
+            }
+            sheet.cancel();
         }
     }
     QMainWindow::closeEvent(event);

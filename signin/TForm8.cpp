@@ -33,6 +33,7 @@
 #include "signin/UserCheck.h"
 #include "ui/AddressWatcher.h"
 #include "ui/Application.h"
+#include "ui/ConnectionNotice.h"
 #include "ui/MessageService.h"
 
 namespace signin {
@@ -331,6 +332,12 @@ bool TForm8::SignIn(db::Connection& connection, const QString& newPassword) {
             connection.close();
             return false;
         }
+        // A server that cannot be reached is said once, by name; the login and password
+        // stay typed for the next try.
+        if (ui::ConnectionNotice::isConnectionFailure(std::current_exception())) {
+            serverUnreachable(boot.dataSource);
+            return false;
+        }
         ui::MessageService::showMessage(errorText(e));
         QString status = errorText(e);
         if (!boot.login.isEmpty()) status.remove(boot.login);
@@ -385,9 +392,13 @@ bool TForm8::SignIn(db::Connection& connection, const QString& newPassword) {
         serverPassword = ShiftUp(text(query->field(1)));
         data::loginContext().LoginId = static_cast<std::int32_t>(query->field(2).asInteger());
     } catch (const std::exception& e) {
+        connection.close();
+        if (ui::ConnectionNotice::isConnectionFailure(std::current_exception())) {
+            serverUnreachable(boot.dataSource);
+            return false;
+        }
         ui::MessageService::showMessage(errorText(e));
         RzLabel1->setText(QStringLiteral("Неверно ввели логин или пароль."));
-        connection.close();
         return false;
     }
 
@@ -402,11 +413,21 @@ bool TForm8::SignIn(db::Connection& connection, const QString& newPassword) {
         data::LoadLoginContext(dm_, progress);
         return true;
     } catch (const std::exception& e) {
+        connection.close();
+        if (ui::ConnectionNotice::isConnectionFailure(std::current_exception())) {
+            serverUnreachable(boot.dataSource);
+            return false;
+        }
         ui::MessageService::showMessage(errorText(e));
         RzLabel1->clear();
-        connection.close();
         return false;
     }
+}
+
+void TForm8::serverUnreachable(const QString& server) {
+    const QString text = ui::ConnectionNotice::unreachableText(server);
+    ui::MessageService::showMessage(text);
+    RzLabel1->setText(text);
 }
 
 }  // namespace signin

@@ -35,6 +35,8 @@ class TForm8 : public QDialog {
 
     // Signs the teacher in on the connection; newPassword is "NULL" or the new password.
     bool SignIn(db::Connection& connection, const QString& newPassword);
+    // Says once that the server named in the bootstrap file cannot be reached.
+    void serverUnreachable(const QString& server);
 
     // The design caption of the main window.
     static QString mainWindowCaption() { return QStringLiteral("QOR 28 "); }

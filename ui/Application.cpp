@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "db/Error.h"
+#include "ui/ConnectionNotice.h"
 #include "ui/MessageService.h"
 
 namespace ui {
@@ -50,6 +51,11 @@ void Application::showException(std::exception_ptr error) {
         std::rethrow_exception(error);
     } catch (const db::Abort&) {
         // A refusal that has already told the teacher why, or needs no words.
+    } catch (const db::Error& e) {
+        // The network's failures get one plain notice (and one per action), not the
+        // driver's English text.
+        if (ConnectionNotice::showIfConnectionFailure(std::current_exception())) return;
+        MessageService::show(title(), QString::fromUtf8(e.what()), QMessageBox::Critical);
     } catch (const std::exception& e) {
         MessageService::show(title(), QString::fromUtf8(e.what()), QMessageBox::Critical);
     } catch (...) {

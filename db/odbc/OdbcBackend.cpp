@@ -1,5 +1,6 @@
 #include "db/odbc/OdbcBackend.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "db/Error.h"
@@ -80,12 +81,10 @@ OdbcBackend::OdbcBackend(const std::string& odbcConnectionString) {
 }
 
 OdbcBackend::~OdbcBackend() {
-    if (nesting_.rollback()) {
-        try {
-            run("ROLLBACK TRANSACTION", {}, 0);
-        } catch (const Error&) {
-            // Closing the connection ends the transaction on the server all the same.
-        }
+    try {
+        rollback();
+    } catch (const Error&) {
+        // Closing the connection ends the transaction on the server all the same.
     }
     // Nothing to report from here: the connection goes whatever the driver answers.
     static_cast<void>(SQLDisconnect(dbcOf(dbc_)));
@@ -93,11 +92,53 @@ OdbcBackend::~OdbcBackend() {
     static_cast<void>(SQLFreeHandle(SQL_HANDLE_ENV, envOf(env_)));
 }
 
+BatchResult OdbcBackend::send(const std::string& wire, int timeoutSeconds) {
+    if (lost_)
+        throw Error("The connection to the server was lost; it must be opened again", 0, "08S01");
+    try {
+        odbc::Statement st(dbcOf(dbc_), timeoutSeconds, !sqlite_);
+        return st.execute(wire);
+    } catch (const Error& e) {
+        rethrowFailure(e);
+    }
+}
+
+void OdbcBackend::rethrowFailure(const Error& e) {
+    if (!lost_) {
+        // FreeTDS reports a connection reset under its feet as "Unknown error" (HY000)
+        // and only the next call as a communication link failure: the driver's own view
+        // of the connection decides.
+        SQLUINTEGER dead = SQL_CD_FALSE;
+        SQLRETURN rc = SQLGetConnectAttr(dbcOf(dbc_), SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr);
+        lost_ = e.sqlState().rfind("08", 0) == 0 || (odbc::succeeded(rc) && dead == SQL_CD_TRUE);
+    }
+    if (lost_ && !isConnectionFailure(e)) throw Error(e.what(), e.nativeError(), "08S01");
+    throw;
+}
+
+void OdbcBackend::dropHeld() {
+    beginHeld_ = false;
+    held_.clear();
+    heldTimeout_ = 0;
+}
+
+void OdbcBackend::sendHeld() {
+    if (held_.empty() && !beginHeld_) return;
+    std::string wire = beginHeld_ ? "BEGIN TRANSACTION" : "";
+    for (const std::string& statement : held_) wire += (wire.empty() ? "" : "\n") + statement;
+    int timeout = heldTimeout_;
+    dropHeld();
+    send(wire, timeout);
+}
+
 BatchResult OdbcBackend::run(std::string_view batch, std::span<const Value> params,
                              int timeoutSeconds, std::string_view appended) {
     nesting_.throwIfEnded();
     std::string text = withExecPlaceholders(batch, params.size());
     try {
+        // Statements held back go first, on their own: their row counts must not be
+        // taken for this statement's.
+        if (!held_.empty()) sendHeld();
         odbc::Statement st(dbcOf(dbc_), timeoutSeconds, !sqlite_);
         // SQLite keeps date-times as text and compares them as text: they go in the form
         // it stores, or a row's old value would never match its own.
@@ -105,9 +146,19 @@ BatchResult OdbcBackend::run(std::string_view batch, std::span<const Value> para
         for (std::size_t i = 0; i < params.size(); ++i)
             st.bind(static_cast<SQLUSMALLINT>(i + 1), params[i], false, Type::Text, form);
         traceBatch(text, params);
+        // A BEGIN not yet sent travels in front: it answers nothing.
+        std::string wire = (beginHeld_ ? "BEGIN TRANSACTION\n" : "") + text + std::string(appended);
+        beginHeld_ = false;
+        if (lost_)
+            throw Error("The connection to the server was lost; it must be opened again", 0,
+                        "08S01");
         // With parameters bound, SQLExecDirect is one sp_executesql request; a prepared
         // statement would cost an sp_prepexec and an sp_unprepare.
-        return st.execute(text + std::string(appended));
+        try {
+            return st.execute(wire);
+        } catch (const Error& e) {
+            rethrowFailure(e);
+        }
     } catch (const Error&) {
         // The statement's handle is gone by now, so the connection is free to ask.
         checkTransactionAfterFailure();
@@ -117,6 +168,12 @@ BatchResult OdbcBackend::run(std::string_view batch, std::span<const Value> para
 
 void OdbcBackend::checkTransactionAfterFailure() {
     if (!nesting_.active() || sqlite_) return;
+    dropHeld();
+    if (lost_) {
+        // The server rolls back whatever the lost connection held.
+        nesting_.serverEnded();
+        return;
+    }
     try {
         odbc::Statement st(dbcOf(dbc_), 0, !sqlite_);
         BatchResult r = st.execute("SELECT @@TRANCOUNT");
@@ -177,6 +234,11 @@ BatchResult OdbcBackend::callProcedure(std::string_view name, std::span<Argument
     for (std::size_t i = 0; i < passed.size(); ++i) call += i ? ",?" : "?";
     call += ")}";
     try {
+        // The call escape cannot carry other statements in front of it.
+        sendHeld();
+        if (lost_)
+            throw Error("The connection to the server was lost; it must be opened again", 0,
+                        "08S01");
         odbc::Statement st(dbcOf(dbc_), timeoutSeconds, !sqlite_);
         const auto form = sqlite_ ? odbc::DateTimeForm::SqliteText : odbc::DateTimeForm::IsoText;
         st.bind(1, Value(std::int64_t{0}), true, Type::Integer, form);
@@ -187,7 +249,12 @@ BatchResult OdbcBackend::callProcedure(std::string_view name, std::span<Argument
         }
         traceCall(name, args);
         // The call escape is sent as a remote procedure call by name: one request.
-        BatchResult result = st.execute(call);
+        BatchResult result;
+        try {
+            result = st.execute(call);
+        } catch (const Error& e) {
+            rethrowFailure(e);
+        }
         // Output values arrive once every result has been read.
         Value status = st.outputValue(1);
         if (!isNull(status)) result.returnValue = toInteger(status);
@@ -205,18 +272,54 @@ BatchResult OdbcBackend::callProcedure(std::string_view name, std::span<Argument
 
 void OdbcBackend::beginTransaction() {
     if (!nesting_.begin()) return;
-    try {
-        run("BEGIN TRANSACTION", {}, 0);
-    } catch (...) {
-        nesting_.rollback();
-        throw;
+    if (sqlite_) {
+        try {
+            run("BEGIN TRANSACTION", {}, 0);
+        } catch (...) {
+            nesting_.rollback();
+            throw;
+        }
+        return;
     }
+    // Sent with the unit's first request; a unit that sends nothing costs nothing.
+    traceBatch("BEGIN TRANSACTION", {});
+    beginHeld_ = true;
 }
 
 void OdbcBackend::commit() {
     if (!nesting_.commit()) return;
+    if (sqlite_) {
+        try {
+            run("COMMIT TRANSACTION", {}, 0);
+        } catch (...) {
+            nesting_.commitFailed();
+            checkTransactionAfterFailure();
+            throw;
+        }
+        return;
+    }
+    traceBatch("COMMIT TRANSACTION", {});
+    if (beginHeld_ && held_.empty()) {
+        // Nothing reached the server inside the unit.
+        beginHeld_ = false;
+        return;
+    }
+    // The held statements and the COMMIT in one request; the COMMIT runs only when none
+    // of them failed (SQL Server goes on after a failed statement, and without XACT_ABORT
+    // the transaction stays open for the rollback that follows).
+    std::string wire = beginHeld_ ? "BEGIN TRANSACTION\n" : "";
+    if (held_.empty()) {
+        wire += "COMMIT TRANSACTION";
+    } else {
+        wire += "DECLARE @qor28_failed INT\nSET @qor28_failed = 0\n";
+        for (const std::string& statement : held_)
+            wire += statement + "\nIF @@ERROR <> 0 SET @qor28_failed = 1\n";
+        wire += "IF @qor28_failed = 0 COMMIT TRANSACTION";
+    }
+    int timeout = heldTimeout_;
+    dropHeld();
     try {
-        run("COMMIT TRANSACTION", {}, 0);
+        send(wire, timeout);
     } catch (...) {
         nesting_.commitFailed();
         checkTransactionAfterFailure();
@@ -225,7 +328,28 @@ void OdbcBackend::commit() {
 }
 
 void OdbcBackend::rollback() {
-    if (nesting_.rollback()) run("ROLLBACK TRANSACTION", {}, 0);
+    bool wasHeld = beginHeld_;
+    dropHeld();
+    if (!nesting_.rollback()) return;
+    if (sqlite_) {
+        run("ROLLBACK TRANSACTION", {}, 0);
+        return;
+    }
+    traceBatch("ROLLBACK TRANSACTION", {});
+    // A unit whose BEGIN never left has nothing on the server to roll back.
+    if (wasHeld || lost_) return;
+    send("ROLLBACK TRANSACTION", 0);
+}
+
+void OdbcBackend::executeDeferred(std::string_view statement, int timeoutSeconds) {
+    if (sqlite_ || !nesting_.active()) {
+        run(statement, {}, timeoutSeconds);
+        return;
+    }
+    nesting_.throwIfEnded();
+    traceBatch(statement, {});
+    held_.emplace_back(statement);
+    heldTimeout_ = std::max(heldTimeout_, timeoutSeconds);
 }
 
 std::int64_t OdbcBackend::executeInsert(std::string_view insert, std::span<const Value> params,

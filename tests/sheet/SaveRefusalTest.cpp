@@ -20,7 +20,7 @@ TEST_F(SaveRefusal, ARefusalAnywhereInASaveKeepsDatabaseHistoryAndGridAgreeing) 
         "CAST(ball AS int) FROM mark_mag WHERE id_mark_mag = " +
         std::to_string(id);
     const std::string logged = "SELECT COUNT(*) FROM QOR_LOG WHERE row_id = " + std::to_string(id);
-    testsupport::RefusingBackend& backend = testsupport::RefusingBackend::install(dm.ADO_ZOL, 0);
+    testsupport::RefusingBackend& refusing = testsupport::RefusingBackend::install(dm.ADO_ZOL, 0);
     // Two sets of marks in turn, both хор (81 and 84): every save changes the three marks,
     // the day they were given and the total, and nothing else once the first has stamped
     // the row: five history rows.
@@ -39,10 +39,10 @@ TEST_F(SaveRefusal, ARefusalAnywhereInASaveKeepsDatabaseHistoryAndGridAgreeing) 
     ASSERT_NO_MESSAGE(log);
     typeSet(1);
     std::int64_t rows = std::stoll(readOne(logged));
-    backend.refuse(0);
+    refusing.refuse(0);
     form->SpeedButton2->click();
     ASSERT_NO_MESSAGE(log);
-    const int requests = backend.requests;  // begin, the update, five inserts, commit
+    const int requests = refusing.requests;  // begin, the update, five inserts, commit
     ASSERT_EQ(std::stoll(readOne(logged)), rows + 5);
     ASSERT_GE(requests, 8);
     const QString title = form->KXDBGridEh1->columnByField(QStringLiteral("dop"))->title();
@@ -55,7 +55,7 @@ TEST_F(SaveRefusal, ARefusalAnywhereInASaveKeepsDatabaseHistoryAndGridAgreeing) 
         form->KXDBGridEh1->setCurrentIndex(
             form->KXDBGridEh1->model()->index(sheet().currentRow(), columnOf("dop")));
         typeSet(n);
-        backend.refuse(refused);
+        refusing.refuse(refused);
         log.messages.clear();
         form->SpeedButton2->click();
         // the server's own text last; the refused field named first unless the refusal
@@ -82,7 +82,7 @@ TEST_F(SaveRefusal, ARefusalAnywhereInASaveKeepsDatabaseHistoryAndGridAgreeing) 
         EXPECT_EQ(shown("dop").toStdString(), expected(n)[2]);
         // and the save button saves it once the server takes it
         EXPECT_TRUE(form->SpeedButton2->isEnabled());
-        backend.refuse(0);
+        refusing.refuse(0);
         log.messages.clear();
         form->SpeedButton2->click();
         EXPECT_NO_MESSAGE(log);

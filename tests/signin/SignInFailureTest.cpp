@@ -9,15 +9,20 @@
 #include <QLineEdit>
 #include <QToolButton>
 
+#include "Demo.h"
 #include "data/TDM_ZOL_3.h"
 #include "server/Engine.h"
 #include "signin/BootstrapFile.h"
 #include "signin/BuildDate.h"
 #include "signin/DatabaseFileFailure.h"
 #include "signin/TForm8.h"
+#include "tests/support/DemoSite.h"
+#include "tests/support/LinkProxy.h"
 #include "tests/support/MessageLog.h"
+#include "tests/support/TdsServerProcess.h"
 #include "tests/support/TempFolder.h"
 #include "ui/Application.h"
+#include "ui/ConnectionNotice.h"
 
 namespace {
 
@@ -91,6 +96,44 @@ TEST(SignInFailure, AUserCheckThatCannotRunIsReportedAndTheConnectionClosed) {
         << s.messages[0].text.toStdString();
     EXPECT_EQ(s.form->RzLabel1->text(), QStringLiteral("Неверно ввели логин или пароль."));
     EXPECT_FALSE(s.dm.ADO_ZOL.isOpen());
+}
+
+// The bootstrap file names a server behind a link that refuses every connection: the
+// teacher is told once, in Russian, that the server by its name cannot be reached, and
+// keeps what was typed; with the server back, a wrong password is a refusal again and the
+// right one signs in.
+TEST(SignInFailure, AServerThatCannotBeReachedIsNamedOnceAndTheTypedLoginStays) {
+    namespace demo = server::qor::demo;
+    testsupport::TempFolder folder;
+    testsupport::DemoSite site(folder.path().toStdString(), testsupport::Backend::FreeTds);
+    testsupport::LinkProxy link(site.server()->port());
+    server::qor::writeBootstrap((folder.path() + QStringLiteral("/Data/QOR")).toStdString(),
+                                demo::bootLogin, demo::bootPassword, link.dataSource(), "QOR");
+    SignInUnderTest s(folder.path());
+    const QString password = QString::fromLatin1(demo::password);
+    s.form->Login_Edit->setText(QStringLiteral("a.ivanova"));
+    s.form->Password_Edit->setText(password);
+
+    link.setRefusing(true);
+    EXPECT_FALSE(s.form->SignIn(s.dm.ADO_ZOL, QStringLiteral("NULL")));
+    const QString unreachable =
+        ui::ConnectionNotice::unreachableText(QString::fromStdString(link.dataSource()));
+    ASSERT_EQ(s.messages.size(), 1) << s.messages.size();
+    EXPECT_EQ(s.messages[0].text, unreachable);
+    EXPECT_EQ(s.form->RzLabel1->text(), unreachable);
+    EXPECT_EQ(s.form->Login_Edit->text(), QStringLiteral("a.ivanova"));
+    EXPECT_EQ(s.form->Password_Edit->text(), password);
+    EXPECT_FALSE(s.dm.ADO_ZOL.isOpen());
+
+    link.setRefusing(false);
+    s.messages.clear();
+    s.form->Password_Edit->setText(QStringLiteral("demo2025"));
+    EXPECT_FALSE(s.form->SignIn(s.dm.ADO_ZOL, QStringLiteral("NULL")));
+    EXPECT_EQ(s.form->RzLabel1->text(), QStringLiteral("Неверный логин или пароль."));
+    for (const ui::Message& m : s.messages) EXPECT_NE(m.text, unreachable);
+
+    s.form->Password_Edit->setText(password);
+    EXPECT_TRUE(s.form->SignIn(s.dm.ADO_ZOL, QStringLiteral("NULL")));
 }
 
 TEST(SignInFailure, EachAttemptGivesTheMainWindowAndTheApplicationTheSameCaption) {
