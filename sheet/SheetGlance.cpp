@@ -91,8 +91,11 @@ SheetGlance SheetGlance::compute(const db::Dataset& sheet, const db::Dataset& ru
             g.grades.push_back({data::bandName(band), 0});
     }
     for (int r = 0; r < rows; ++r) {
-        const QString name =
-            QString::fromStdString(db::toText(sheet.valueAt(r, gradeField))).trimmed();
+        // The grade the total earns; the stored grade the sheet shows after it in brackets
+        // when the two disagree ("хор(отл)") is what was saved, not where the row stands.
+        const QString name = QString::fromStdString(db::toText(sheet.valueAt(r, gradeField)))
+                                 .section(u'(', 0, 0)
+                                 .trimmed();
         countGrade(name.isEmpty() ? QStringLiteral("без оценки") : name);
     }
 

@@ -48,7 +48,7 @@ SheetGlanceWindow::SheetGlanceWindow(db::Dataset& sheet, Source source, QWidget*
     chart->addSeries(series);
     gradeAxis_ = new QBarCategoryAxis;
     countAxis_ = new QValueAxis;
-    countAxis_->setLabelFormat(QStringLiteral("%d"));
+    countAxis_->setLabelFormat(QStringLiteral("%.0f"));
     chart->addAxis(gradeAxis_, Qt::AlignBottom);
     chart->addAxis(countAxis_, Qt::AlignLeft);
     series->attachAxis(gradeAxis_);
@@ -69,7 +69,9 @@ SheetGlanceWindow::SheetGlanceWindow(db::Dataset& sheet, Source source, QWidget*
 
     AtRisk = new QListWidget(this);
     AtRisk->setObjectName(QStringLiteral("AtRisk"));
-    AtRisk->setWordWrap(true);
+    // One line per student (the whole of it in the tip): a sheet of hundreds at risk is
+    // laid out at once, not line by line.
+    AtRisk->setUniformItemSizes(true);
     auto jump = [this](QListWidgetItem* item) {
         const QVariant row = item->data(Qt::UserRole);
         if (onJump && row.isValid()) onJump(row.toInt());
@@ -136,8 +138,10 @@ void SheetGlanceWindow::refresh() {
     Grades->remove(0, Grades->count());
     Grades->append(counts);
     gradeAxis_->setCategories(names);
-    countAxis_->setRange(0, std::max(1, top + 1));
-    countAxis_->setTickCount(std::min(std::max(2, top + 2), 11));
+    // Whole numbers on at most five lines: more would not fit the chart's height.
+    const int step = std::max(1, (top + 4) / 4);
+    countAxis_->setRange(0, step * 4);
+    countAxis_->setTickCount(5);
 
     Points->setRowCount(static_cast<int>(g.points.size()));
     for (int r = 0; r < static_cast<int>(g.points.size()); ++r) {
@@ -157,8 +161,10 @@ void SheetGlanceWindow::refresh() {
 
     AtRisk->clear();
     for (const SheetGlance::AtRisk& a : g.atRisk) {
-        auto* item = new QListWidgetItem(
-            QStringLiteral("%1 — %2").arg(a.student, a.reasons.join(QStringLiteral("; "))), AtRisk);
+        const QString text =
+            QStringLiteral("%1 — %2").arg(a.student, a.reasons.join(QStringLiteral("; ")));
+        auto* item = new QListWidgetItem(text, AtRisk);
+        item->setToolTip(text);
         item->setData(Qt::UserRole, a.row);
     }
     if (g.atRisk.empty() && g.students > 0) new QListWidgetItem(QStringLiteral("Никого."), AtRisk);
