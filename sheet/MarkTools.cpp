@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QMimeData>
 
 #include "data/MarkFields.h"
@@ -17,6 +19,22 @@
 #include "ui/MessageService.h"
 
 namespace sheet {
+
+namespace {
+
+// Closes the grid's open cell editor without writing it again: what it held was written
+// already, and a stale text must not land over the pasted marks when it closes later.
+void closeCellEditor(ui::DataGrid& grid) {
+    for (QWidget* editor : grid.viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!editor->isVisible() ||
+            !(qobject_cast<QLineEdit*>(editor) || qobject_cast<QComboBox*>(editor)))
+            continue;
+        if (QAbstractItemDelegate* delegate = grid.itemDelegateForIndex(grid.currentIndex()))
+            emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+}
+
+}  // namespace
 
 MarkTools::MarkTools(TForm2& form, data::TDM_ZOL_3& dm) : QObject(&form), form_(form), dm_(dm) {
     setObjectName(QStringLiteral("MarkTools"));
@@ -42,7 +60,14 @@ bool MarkTools::keyDown(int key, Qt::KeyboardModifiers modifiers) {
         return false;
     ui::DataGrid* grid = form_.KXDBGridEh1;
     const QWidget* focus = QApplication::focusWidget();
-    if (focus && focus != grid && grid->isAncestorOf(focus)) return false;  // a cell editor
+    if (focus && focus != grid && grid->isAncestorOf(focus)) {
+        // A cell editor is open (a click on a cell opens one): a single value is its to
+        // paste, as typed; cells of a spreadsheet are the grid's.
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        if (!data || !data->hasText()) return false;
+        const QString text = data->text().trimmed();
+        if (!text.contains(u'\t') && !text.contains(u'\n') && !text.contains(u'\r')) return false;
+    }
     return pasteFromClipboard();
 }
 
@@ -67,6 +92,7 @@ MarkPaste::Outcome MarkTools::pasteText(const QString& text) {
     ui::DataGrid* grid = form_.KXDBGridEh1;
     // What is still being typed in a cell belongs to its row before anything is pasted.
     if (!grid->commitEditor()) return out;
+    closeCellEditor(*grid);
     try {
         out = MarkPaste(dm_, *grid, form_.AdmissionStrict).paste(text);
     } catch (const db::Abort&) {

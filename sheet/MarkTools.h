@@ -27,8 +27,8 @@ class MarkTools : public QObject {
     MarkTools(TForm2& form, data::TDM_ZOL_3& dm);
 
     // Ctrl+V on the mark grid: true when the key was used here. The rows' own clipboard
-    // format belongs to the grid component, and a cell editor pastes into itself; in both
-    // cases the key is left alone.
+    // format belongs to the grid component, and an open cell editor pastes a single value
+    // into itself; in both cases the key is left alone.
     bool keyDown(int key, Qt::KeyboardModifiers modifiers);
     // Pastes the clipboard's plain text at the current cell of the mark grid; false when
     // the clipboard holds no text, holds the grid component's rows, or the current cell

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 #include <QApplication>
 #include <QClipboard>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QTest>
 
@@ -342,6 +343,8 @@ TEST_F(Paste, ARowTheServerRefusesStopsThePasteAndLeavesTheRestAlone) {
 
 TEST_F(Paste, CtrlVTakesTheSpreadsheetsTextButTheRowsOwnFormatStaysTheComponents) {
     form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     ui::DataGrid* grid = form->KXDBGridEh1;
     gridevents::TKXDBGridEvents* events = form->F4_KX_DM_ZOL_3;
     // The component pastes rows where it is allowed to: it then reports what it did.
@@ -372,6 +375,34 @@ TEST_F(Paste, CtrlVTakesTheSpreadsheetsTextButTheRowsOwnFormatStaysTheComponents
     EXPECT_NO_MESSAGE(log);
     // the row that took them is painted as a pasted row
     EXPECT_TRUE(events->PastedList.contains(QString::number(idOf(kAbdrakhmanov))));
+
+    // a click on a cell opens its editor: a single value is the editor's to paste, as typed
+    // (the main window leaves rows to the component only to select them all)
+    events->setEditActions(gridevents::geaSelectAllEh);
+    stand(kAkhmetova, "m2");
+    QTest::keyClick(grid, Qt::Key_F2);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(grid->isAncestorOf(editor));
+    QGuiApplication::clipboard()->setText(QStringLiteral("7"));
+    QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(editor->text().endsWith("7")) << editor->text().toStdString();
+    QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_EQ(stored(kAkhmetova, "m2"), "18");
+    // cells of a spreadsheet are the grid's: the editor closes and does not write over them
+    QTest::keyClick(grid, Qt::Key_F2);
+    editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    QGuiApplication::clipboard()->setText(QStringLiteral("11\t12\r\n"));
+    QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(stored(kAkhmetova, "m2"), "11");
+    EXPECT_EQ(stored(kAkhmetova, "m3"), "12");
+    grid->setFocus();
+    stand(kBekmukhambetov, "m2");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sheet().state(), db::DatasetState::Browse);
+    EXPECT_EQ(stored(kAkhmetova, "m2"), "11");
+    EXPECT_NO_MESSAGE(log);
 }
 
 }  // namespace
