@@ -106,7 +106,9 @@ SheetGlance SheetGlance::compute(const db::Dataset& sheet, const db::Dataset& ru
     if (cls != data::AssessmentClass::Other && bands[pass].lower < data::GradeBands::kEmpty)
         g.passLower = bands[pass].lower;
 
-    // The control points marked so far: those where any student has a mark.
+    // The control points the group has passed so far: those at least half the rows have a
+    // mark in. An exam a few students sat early does not yet count against the others,
+    // and a mark missing where most have one does not hide a student's shortfall.
     const int student = sheet.field("student").index();
     const int id = sheet.field("id_mark_mag").index();
     for (int r = 0; r < rows; ++r) {
@@ -115,15 +117,17 @@ SheetGlance SheetGlance::compute(const db::Dataset& sheet, const db::Dataset& ru
         for (std::size_t k = 0; k < g.points.size(); ++k) {
             const ControlPoint& p = g.points[k];
             const db::Value& v = sheet.valueAt(r, index[k]);
-            if (!db::isNull(v)) points += db::toDouble(v);
-            if (p.marked == 0) continue;  // not marked for anyone yet
             const std::string f = p.field.toStdString();
-            // the extra points add to what a student has, not to what can be reached
-            if (f != "dop" && f != "dop2") reachable += p.max;
-            if (data::countsForMinimumShare(f) && !db::isNull(v) &&
-                data::belowMinimumShare(p.max, db::toDouble(v)))
+            // the extra points add to what a student has, never to what was offered
+            const bool extra = f == "dop" || f == "dop2";
+            const bool passed = p.marked > 0 && 2 * p.marked >= rows;
+            if (passed && !extra) reachable += p.max;
+            if (db::isNull(v)) continue;
+            const double mark = db::toDouble(v);
+            if (passed || extra) points += mark;
+            if (data::countsForMinimumShare(f) && data::belowMinimumShare(p.max, mark))
                 risk.reasons << QStringLiteral("%1: %2 из %3, меньше 61 %")
-                                    .arg(p.title, number(db::toDouble(v)), number(p.max));
+                                    .arg(p.title, number(mark), number(p.max));
         }
         if (g.passLower && reachable > 0 && points * 100 / reachable < *g.passLower)
             risk.reasons << QStringLiteral("%1 из %2 возможных по выставленным точкам, меньше %3 %")

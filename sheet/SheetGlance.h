@@ -35,8 +35,9 @@ struct SheetGlance {
         double average = 0;  // of the marks given
         double spread = 0;   // their standard deviation
     };
-    // A student below a control point's minimum share, or below the pass band by the
-    // points of the control points marked so far.
+    // A student below a control point's minimum share, or below the pass band's share of
+    // the points the control points passed so far offered (those at least half the rows
+    // have a mark in; the extra points add to what a student has, not to what was offered).
     struct AtRisk {
         int row = 0;          // the row in the grid's order
         std::int64_t id = 0;  // id_mark_mag

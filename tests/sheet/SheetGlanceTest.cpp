@@ -161,10 +161,29 @@ TEST_F(Glance, TheWindowFollowsASaveAndAClosedSheet) {
     // the same window comes to the front on a second call
     EXPECT_EQ(form->Tools->openGlance(), w);
 
+    // an exam two students sat early: a mark below its share is told at once, but the
+    // exam is not yet held against the others (the pass band is still measured on 60)
+    ASSERT_TRUE(sheet().locate("student", db::Value(std::string("Лебедев Никита Игоревич"))));
+    ASSERT_TRUE(type("m3", "10"));
+    form->SpeedButton2->click();
+    ASSERT_NO_MESSAGE(log);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->glance().points.at(2).marked, 2);
+    bool lebedevTold = false;
+    for (const auto& a : w->glance().atRisk) {
+        for (const QString& reason : a.reasons) {
+            EXPECT_FALSE(reason.contains("из 100")) << reason.toStdString();
+            if (a.student == "Лебедев Никита Игоревич" &&
+                reason == "Экзамен: 10 из 40, меньше 61 %")
+                lebedevTold = true;
+        }
+    }
+    EXPECT_TRUE(lebedevTold);
+
     pickText(form->DBLookupComboBox3, "Только Просмотр");
     pickText(form->DBLookupComboBox3, "Ведомость");
     QCoreApplication::processEvents();
-    EXPECT_EQ(w->glance().points.at(2).marked, 1);
+    EXPECT_EQ(w->glance().points.at(2).marked, 2);
     EXPECT_EQ(w->glance().students, 23);
 }
 
