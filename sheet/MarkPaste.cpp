@@ -6,6 +6,7 @@
 #include "data/MarkFields.h"
 #include "data/TDM_ZOL_3.h"
 #include "db/Error.h"
+#include "sheet/PastedMark.h"
 #include "sheet/PastedTable.h"
 #include "ui/DataGrid.h"
 #include "ui/DataGridColumn.h"

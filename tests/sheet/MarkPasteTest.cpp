@@ -10,6 +10,7 @@
 
 #include "gridevents/TKXDBGridEvents.h"
 #include "sheet/MarkTools.h"
+#include "sheet/PastedMark.h"
 #include "sheet/PastedTable.h"
 #include "tests/sheet/SavingFixture.h"
 
