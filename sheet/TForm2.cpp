@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "data/TDM_ZOL_3.h"
+#include "sheet/MarkTools.h"
 #include "sheet/SheetStatements.h"
 #include "signin/TForm8.h"
 #include "ui/AddressWatcher.h"
@@ -25,6 +26,7 @@ TForm2::TForm2(data::TDM_ZOL_3& dm, const QString& programFolder, QWidget* paren
     buildControls();
     connectCascade();
     setUpGridEvents();
+    Tools = new MarkTools(*this, dm_);
     setUpDisplay();
     connectCommands();
     connect(SpeedButton2, &QToolButton::clicked, this, &TForm2::SpeedButton2Click);

@@ -46,6 +46,7 @@ class TForm4;
 
 namespace sheet {
 
+class MarkTools;
 class SheetExportCommands;
 
 // The main window: the grade sheet. Its creation begins with the sign-in; then the
@@ -124,6 +125,8 @@ class TForm2 : public QMainWindow,
     // The mark grid's behaviour component: select all is its only row action, and it
     // paints the grid's cells (current and selected rows, duplicates, pasted rows).
     gridevents::TKXDBGridEvents* F4_KX_DM_ZOL_3;
+    // Marks pasted from a spreadsheet (MarkTools.cpp).
+    MarkTools* Tools = nullptr;
 
     // The window's data sources over the data module's list datasets.
     ui::DataSource* DS_Year;
@@ -183,7 +186,8 @@ class TForm2 : public QMainWindow,
     // The question before rows are deleted or cut: the selected rows are listed in the
     // warning window, and only "Да" lets them go.
     void F4_KX_DM_ZOL_3KXDBEOnConfirmDelete(ui::DataGrid& sender, bool& canDelete);
-    // Key-down: the window leaves every key to the component and the grid.
+    // Key-down: Ctrl+V with a spreadsheet's text pastes marks (MarkTools); every other key is
+    // left to the component and the grid.
     void F4_KX_DM_ZOL_3KeyDown(ui::DataGrid& sender, int& key, Qt::KeyboardModifiers shift);
     // Cell colours by the row's and the control point's state, over the component's choice.
     void F4_KX_DM_ZOL_3DrawColumnCell(ui::DataGrid& sender, ui::DataGrid::CellDraw& cell);

@@ -8,6 +8,7 @@
 #include "data/TDM_ZOL_3.h"
 #include "gridevents/TKXDBGridEvents.h"
 #include "history/TForm1.h"
+#include "sheet/MarkTools.h"
 #include "sheet/TForm2.h"
 #include "ui/DataGrid.h"
 
@@ -83,6 +84,9 @@ void TForm2::F4_KX_DM_ZOL_3KXDBEOnConfirmDelete(ui::DataGrid&, bool& canDelete) 
     history::ConfirmDeleteRows(*KXDBGridEh1, width(), canDelete);
 }
 
-void TForm2::F4_KX_DM_ZOL_3KeyDown(ui::DataGrid&, int&, Qt::KeyboardModifiers) {}
+void TForm2::F4_KX_DM_ZOL_3KeyDown(ui::DataGrid&, int& key, Qt::KeyboardModifiers shift) {
+    // Ctrl+V with marks from a spreadsheet; every other key is the component's and the grid's.
+    if (Tools && Tools->keyDown(key, shift)) key = 0;
+}
 
 }  // namespace sheet
