@@ -17,19 +17,16 @@ namespace data {
 
 namespace {
 
-// The entered text as a whole number, or the conversion error the teacher is shown.
-std::int64_t wholeNumber(const std::string& text) {
+// The entered text as a whole number; false when it is none (an empty text included).
+bool wholeNumber(const std::string& text, std::int64_t& v) {
     std::size_t b = 0, e = text.size();
     while (b < e && (text[b] == ' ' || text[b] == '\t')) ++b;
     while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t')) --e;
     const std::string s = text.substr(b, e - b);
-    std::int64_t v = 0;
     const char* end = s.data() + s.size();
     const char* begin = s.data() + (!s.empty() && s[0] == '+' ? 1 : 0);
     auto [p, ec] = std::from_chars(begin, end, v);
-    if (s.empty() || ec != std::errc() || p != end)
-        throw db::Error("'" + text + "' is not a valid integer value");
-    return v;
+    return !s.empty() && ec == std::errc() && p == end;
 }
 
 // The rule row whose mark field is exactly `pole`; false when there is none.
@@ -42,6 +39,13 @@ bool locateRuleRow(db::Dataset& rules, const std::string& pole) {
 
 }  // namespace
 
+std::string notAWholeNumberMessage(const std::string& text) {
+    std::size_t b = text.find_first_not_of(" \t");
+    if (b == std::string::npos)
+        return "Пустое значение — не целое число. Введите целое число баллов.";
+    return "\"" + text + "\" — не целое число. Введите целое число баллов.";
+}
+
 bool MarkEntryRules::check(const Sources& in, const std::string& field, const std::string& title,
                            std::string& text, const Tell& tell) {
     db::Dataset& sheet = in.sheet;
@@ -51,9 +55,12 @@ bool MarkEntryRules::check(const Sources& in, const std::string& field, const st
         return true;
     }
     bool refused = false;
-    // 2. a whole number; an empty entry is 0
-    if (text.empty()) text = "0";
-    const std::int64_t v = wholeNumber(text);
+    // 2. a whole number; an empty entry is none either: a mark is taken back by typing 0
+    std::int64_t v = 0;
+    if (!wholeNumber(text, v)) {
+        tell(notAWholeNumberMessage(text));
+        return true;
+    }
 
     // 3. the control point's limits
     db::Dataset& rules = in.rules;

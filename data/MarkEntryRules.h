@@ -24,6 +24,9 @@ class GradeBands;
 // The check only answers: each refusal's text goes to `tell` at the moment it is
 // decided (the window shows it), and check() returns whether the value is refused.
 // Some refusals let the later steps run, so one typed mark may be told more than once.
+// What the teacher is told when a typed mark is not a whole number (or nothing at all).
+std::string notAWholeNumberMessage(const std::string& text);
+
 class MarkEntryRules {
   public:
     // What the check reads besides the typed mark.
@@ -39,9 +42,9 @@ class MarkEntryRules {
     };
     using Tell = std::function<void(const std::string& text)>;
 
-    // `field` and `title` name the edited column; `text` is the entered text, which an
-    // empty entry turns into "0". A text that is not a whole number raises the standard
-    // conversion error, and a server error its own: the value is then not written either.
+    // `field` and `title` name the edited column; `text` is the entered text. A text that
+    // is not a whole number (an empty one too) is refused with the conversion message,
+    // and a server error raises its own: the value is then not written either.
     bool check(const Sources& in, const std::string& field, const std::string& title,
                std::string& text, const Tell& tell);
 

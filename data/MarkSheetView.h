@@ -22,6 +22,9 @@ class MarkSheetView : public GradeBandsView {
     virtual bool markGridHasDataset() const = 0;
     // The title of the mark grid's current column (empty when none).
     virtual std::string currentColumnTitle() const = 0;
+    // The title of the mark grid's column of a field; the field's name when the grid has
+    // no such column.
+    virtual std::string columnTitleOf(const std::string& field) const { return field; }
 };
 
 }  // namespace data

@@ -1,12 +1,16 @@
-// What the data module does to a mark row about to be saved: a row barred by attendance
-// is refused, the stored total takes the computed one, the row is stamped with who saved
-// it for which sheet and when, and the stored grade follows the total.
+// What the data module does to a mark row about to be saved: a row the teacher did not
+// change is not written at all, a row barred by attendance is refused, the stored total
+// takes the computed one, the row is stamped with who saved it for which sheet and when,
+// and the stored grade follows the total when a mark changed.
+#include <algorithm>
 #include <cmath>
 
 #include "data/GradingIds.h"
 #include "data/LoginContext.h"
+#include "data/MarkFields.h"
 #include "data/MarkSheetRecord.h"
 #include "data/MinimumShare.h"
+#include "data/SaveFailure.h"
 #include "data/TDM_ZOL_3.h"
 #include "db/Error.h"
 #include "ui/ConnectionNotice.h"
@@ -34,6 +38,15 @@ bool minimumShareHolds(db::Dataset& sheet, db::Dataset& rules) {
     return holds;
 }
 
+// Whether the edit being saved changed one of the row's marks (as against the row read).
+bool marksChanged(const db::Dataset& sheet) {
+    for (const db::Field* f : sheet.changedFields())
+        if (std::find_if(kMarkFields.begin(), kMarkFields.end(),
+                         [f](const char* mark) { return f->name() == mark; }) != kMarkFields.end())
+            return true;
+    return false;
+}
+
 }  // namespace
 
 std::string SheetNumber(const SheetChoice& c) {
@@ -42,6 +55,16 @@ std::string SheetNumber(const SheetChoice& c) {
 }
 
 void TDM_ZOL_3::ADO_SP_SortBeforePost(db::Dataset& sheet) {
+    // A row whose data nobody changed (a refused entry, the save button pressed on a row
+    // only looked at) is not written: its edit just ends. Stamping it would send a row the
+    // server may refuse (closed by the dean's office) for nothing the teacher did.
+    if (sheet.state() == db::DatasetState::Edit && sheet.changedFields().empty()) {
+        sheet.cancel();
+        return;
+    }
+    // The stored grade follows the total only when a mark changed: a date, or a grade
+    // chosen from the menu, leaves the grade the row has.
+    const bool gradeFollowsTotal = marksChanged(sheet);
     const db::Value attendance = sheet.field("id_poseshal").value();
     if (!db::isNull(attendance) && db::toInteger(attendance) == 1) {
         ui::MessageService::show(QString(), QString::fromUtf8(kNotAdmittedMessage));
@@ -68,7 +91,7 @@ void TDM_ZOL_3::ADO_SP_SortBeforePost(db::Dataset& sheet) {
             sheet.field("id_discipline").setValue(db::Value(db::toInteger(c.discipline)));
             const db::Field* session = sheet.findField("sessiya");
             const bool reexamination = session && session->asInteger() != 0;
-            if (!reexamination && sheet.field("CanEdit").asInteger() != 0) {
+            if (gradeFollowsTotal && !reexamination && sheet.field("CanEdit").asInteger() != 0) {
                 const GradingIds ids = gradingIdsOf(login);
                 const std::int64_t grade =
                     login.MinShareRule && !minimumShareHolds(sheet, ADOQ_est_config)
@@ -103,12 +126,31 @@ void TDM_ZOL_3::ADO_SP_SortEditError(db::Dataset&, const db::Error&, db::ErrorAc
 
 // The teacher is told which field the server refused, then the server's own text follows.
 // The row keeps what was typed (in edit state), so nothing is lost: the teacher may
-// correct it or cancel with Esc.
-// A save the network lost is no refusal: the teacher hears that the connection went and
-// the typed values stay.
-void TDM_ZOL_3::ADO_SP_SortPostError(db::Dataset&, const db::Error& e, db::ErrorAction&) {
-    if (db::isConnectionFailure(e)) {
-        ui::ConnectionNotice::showIfConnectionFailure(std::make_exception_ptr(e));
+// correct it or cancel with Esc. A row changed on another workstation since the sheet was
+// read, and a row another workstation holds locked, are no refusal of rights: each gets
+// its own message, and the server's English text is not shown after it. While a
+// sheet-wide command collects its failures, the command reports them itself.
+void TDM_ZOL_3::ADO_SP_SortPostError(db::Dataset& sheet, const db::Error& error,
+                                     db::ErrorAction& action) {
+    if (collectingSaveFailures_ > 0) return;
+    // A save the network lost is no refusal: the teacher hears that the connection went
+    // and the typed values stay.
+    if (db::isConnectionFailure(error)) {
+        ui::ConnectionNotice::showIfConnectionFailure(std::make_exception_ptr(error));
+        return;
+    }
+    const SaveFailure kind = saveFailureOf(error);
+    if (kind == SaveFailure::ChangedElsewhere) {
+        action = db::ErrorAction::Abort;
+        askAboutChangedRow(sheet);
+        return;
+    }
+    if (kind == SaveFailure::LockedElsewhere) {
+        action = db::ErrorAction::Abort;
+        ui::MessageService::show(
+            QStringLiteral("Уведомление"),
+            QString::fromUtf8(lockedRowMessage(sheet.field("student").asString())),
+            QMessageBox::Warning);
         return;
     }
     const std::string title = view_ ? view_->currentColumnTitle() : std::string();
@@ -116,6 +158,47 @@ void TDM_ZOL_3::ADO_SP_SortPostError(db::Dataset&, const db::Error& e, db::Error
                              QString::fromUtf8("Вы пытаетесь изменить запись в поле \"" + title +
                                                "\", но у вас нет на это прав."),
                              QMessageBox::Warning);
+}
+
+// The marks the teacher changed in the row being saved, as the grid titles them.
+namespace {
+std::string typedMarks(const db::Dataset& sheet, const MarkSheetView* view) {
+    std::string out;
+    for (const db::Field* f : sheet.changedFields()) {
+        const std::string& name = f->name();
+        if (std::find_if(kMarkFields.begin(), kMarkFields.end(),
+                         [&](const char* m) { return name == m; }) == kMarkFields.end())
+            continue;
+        const std::string title = view ? view->columnTitleOf(name) : name;
+        const std::string value = f->isNull() ? std::string("пусто") : db::toText(f->value());
+        out += (out.empty() ? "" : "; ") + title + ": " + value;
+    }
+    return out;
+}
+}  // namespace
+
+void TDM_ZOL_3::askAboutChangedRow(db::Dataset& sheet) {
+    const QMessageBox::StandardButton answer =
+        ui::MessageService::show(QStringLiteral("Уведомление"),
+                                 QString::fromUtf8(changedRowMessage(
+                                     sheet.field("student").asString(), typedMarks(sheet, view_))),
+                                 QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No);
+    if (answer == QMessageBox::Yes) ReloadMarkSheet();
+}
+
+void TDM_ZOL_3::ReloadMarkSheet() {
+    db::Dataset& sheet = ADO_SP_Sort;
+    if (!sheet.active()) return;
+    const db::Value key = sheet.isEmpty() ? db::Value() : sheet.field("id_mark_mag").value();
+    sheet.cancel();
+    sheet.disableControls();
+    struct Resume {
+        db::Dataset& sheet;
+        ~Resume() { sheet.enableControls(); }
+    } resume{sheet};
+    sheet.close();
+    sheet.open();
+    if (!db::isNull(key)) sheet.locate("id_mark_mag", key);
 }
 
 void TDM_ZOL_3::ADO_SP_SortDeleteError(db::Dataset& sheet, const db::Error&,

@@ -132,6 +132,22 @@ class TDM_ZOL_3 {
     void ADO_SP_SortEditError(db::Dataset&, const db::Error&, db::ErrorAction& action);
     void ADO_SP_SortPostError(db::Dataset&, const db::Error&, db::ErrorAction& action);
     void ADO_SP_SortDeleteError(db::Dataset&, const db::Error&, db::ErrorAction& action);
+    // While one lives, a refused save of a mark row shows no message of the module's: the
+    // server's error reaches the caller as it is (a sheet-wide command that lists every
+    // row it could not save at its end).
+    class SaveFailuresCollected {
+      public:
+        explicit SaveFailuresCollected(TDM_ZOL_3& dm) : dm_(dm) { ++dm_.collectingSaveFailures_; }
+        ~SaveFailuresCollected() { --dm_.collectingSaveFailures_; }
+        SaveFailuresCollected(const SaveFailuresCollected&) = delete;
+        SaveFailuresCollected& operator=(const SaveFailuresCollected&) = delete;
+
+      private:
+        TDM_ZOL_3& dm_;
+    };
+    // Reads the mark sheet again from the server and goes back to the row it was on; a
+    // pending change of the current row is dropped first.
+    void ReloadMarkSheet();
     // The computed fields of the row being read or edited: total, intermediate results
     // and grade name by the sheet's rule. A formula error reaches whoever caused the
     // calculation.
@@ -169,11 +185,15 @@ class TDM_ZOL_3 {
     void removeMarkSheetHandlers();
     void setEditing(bool editing);
     AssessmentClass assessmentClassOf(const GradingIds& ids) const;
+    // The row being saved was changed on another workstation: says so, with what the
+    // teacher typed, and reads the sheet again when the teacher asks for it.
+    void askAboutChangedRow(db::Dataset& sheet);
 
     EditingControls* controls_ = nullptr;
     MarkSheetView* view_ = nullptr;
     ComputedFields computedFields_;
     MarkEntryRules markEntryRules_;
+    int collectingSaveFailures_ = 0;
     std::vector<std::pair<std::string, db::Dataset*>> named_;
 };
 

@@ -86,6 +86,13 @@ std::string TForm2::currentColumnTitle() const {
     return c ? c->title().toStdString() : std::string();
 }
 
+std::string TForm2::columnTitleOf(const std::string& field) const {
+    const ui::DataGridColumn* c = KXDBGridEh1->columnByField(QString::fromStdString(field));
+    if (c) return c->title().simplified().toStdString();
+    if (field == "p36") return "Дата сдачи";
+    return field;
+}
+
 void TForm2::showError(const std::string& text, const std::string& caption) {
     ui::MessageService::show(QString::fromStdString(caption), QString::fromStdString(text),
                              QMessageBox::Critical);

@@ -21,6 +21,7 @@
 #include "data/TDM_ZOL_3.h"
 #include "db/Error.h"
 #include "sheet/CurrentRow.h"
+#include "sheet/DateForAll.h"
 #include "sheet/SheetStatements.h"
 #include "sheet/TForm2.h"
 #include "ui/Application.h"
@@ -126,9 +127,8 @@ QString TForm2::dateForAllQuestion(const QDate& date) {
 }
 
 // Date for all: every admitted student's row gets the picked day as its submission date.
-// A row that cannot be saved ends the run there, with its message; the rows before it
-// stay saved, the notice closes and the grid shows the sheet again, so the teacher sees
-// where it stopped.
+// Rows that cannot take it are passed over and listed in one message at the end, shown
+// once the notice is gone; the grid ends on the row the run began on.
 void TForm2::SpeedButton1Click() {
     db::Dataset& sheet = dm_.ADO_SP_Sort;
     if (!sheet.active()) return;
@@ -136,8 +136,18 @@ void TForm2::SpeedButton1Click() {
     if (!db::isNull(form) && db::toInteger(form) == -1) return;
     const QDate day = DateTimePicker1->date();
     if (!askYesNo(dateForAllQuestion(day))) return;
-    // A typed entry still in its cell editor belongs to its row before the run moves on.
+    // A typed entry still in its cell editor belongs to its row, and that row is saved
+    // as the teacher's own (with its messages) before the run begins.
     if (!KXDBGridEh1->commitEditor()) return;
+    if (sheet.state() != db::DatasetState::Browse) {
+        try {
+            sheet.post();
+        } catch (...) {
+            ui::Application::showException(std::current_exception());
+            return;
+        }
+        if (sheet.state() != db::DatasetState::Browse) return;
+    }
 
     QPointer<ui::TForm4> notice = new ui::TForm4(this);
     notice->Label1->setText(QStringLiteral("Идёт обновление, подождите..."));
@@ -155,43 +165,29 @@ void TForm2::SpeedButton1Click() {
     };
 
     std::exception_ptr failure;
+    DateForAll::Outcome outcome;
     {
         Finish finish{sheet, notice};
-        const db::Value date(*values::fromCivil({day.year(), day.month(), day.day()}));
-        bool dating = false;  // the row being edited is the run's own
+        DateForAll run(dm_);
         try {
-            const db::Bookmark start = sheet.bookmark();
             // Over a slow network the run takes a while: it shows how far it is and stops
             // between two rows when the teacher asks (running it again goes on where it
             // stopped, since the rows already dated send nothing).
-            const int rows = sheet.recordCount();
-            int done = 0;
-            for (sheet.first(); !sheet.eof(); sheet.next()) {
-                if (notice && !notice->progress(QStringLiteral("Обновлено"), done++, rows)) break;
-                if (!data::isAdmitted(sheet.field("primech").asString())) continue;
-                dating = true;
-                sheet.edit();
-                sheet.field("p36").setValue(date);
-                sheet.post();
-                dating = false;
-            }
-            sheet.gotoBookmark(start);
+            run.beforeRow = [&notice](int done, int total) {
+                return !notice || notice->progress(QStringLiteral("Обновлено"), done, total);
+            };
+            outcome = run.run(*values::fromCivil({day.year(), day.month(), day.day()}));
         } catch (...) {
             failure = std::current_exception();
-            // The refused row keeps what the server holds: the teacher did not type the
-            // date into it, and a pending date would be posted again at the next move.
-            if (dating && sheet.active() && sheet.state() != db::DatasetState::Browse)
-                sheet.cancel();
         }
     }
     if (failure) {
-        try {
-            std::rethrow_exception(failure);
-        } catch (const db::Abort&) {
-        } catch (...) {
-            ui::Application::showException(std::current_exception());
-        }
+        ui::Application::showException(failure);
+        return;
     }
+    ui::MessageService::show(
+        kNoticeCaption, DateForAll::summary(outcome, QLocale().toString(day, QLocale::ShortFormat)),
+        outcome.skipped.empty() ? QMessageBox::Information : QMessageBox::Warning);
 }
 
 // The date check: a submission date may lie at most as many days back as the institution

@@ -144,10 +144,10 @@ void TForm2::buildGrid(QWidget* parent) {
     // Rows are deleted through the deletion confirmation, never by the grid itself.
     grid->setAllowedOperations(ui::DataGrid::Operations(
         ui::DataGrid::AllowInsert | ui::DataGrid::AllowUpdate | ui::DataGrid::AllowAppend));
-    grid->setOptions(ui::DataGrid::Options(ui::DataGrid::Editing | ui::DataGrid::AlwaysShowEditor |
-                                           ui::DataGrid::Indicator | ui::DataGrid::ConfirmDelete |
-                                           ui::DataGrid::MultiSelect | ui::DataGrid::RowHighlight |
-                                           ui::DataGrid::EnterMovesCells));
+    grid->setOptions(ui::DataGrid::Options(
+        ui::DataGrid::Editing | ui::DataGrid::AlwaysShowEditor | ui::DataGrid::Indicator |
+        ui::DataGrid::ConfirmDelete | ui::DataGrid::MultiSelect | ui::DataGrid::RowHighlight |
+        ui::DataGrid::EnterMovesCells | ui::DataGrid::EditAgainAfterRefusal));
     grid->setFooterVisible(true);
     grid->setAutoFitColumns(true);
 

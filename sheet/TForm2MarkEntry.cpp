@@ -16,8 +16,6 @@ void TForm2::KXDBGridEh1Columns7UpdateData(ui::DataGridColumn& column, QString& 
             ui::MessageService::show(QStringLiteral("Уведомление"), QString::fromStdString(message),
                                      QMessageBox::Warning);
         });
-    // An empty entry stands for 0.
-    if (text.isEmpty()) text = QString::fromStdString(typed);
     if (refused) handled = true;
 }
 

@@ -1,5 +1,7 @@
 #include "ui/DataGrid.h"
 
+#include <QTimer>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -538,6 +540,47 @@ bool DataGrid::commitEditor() {
     return true;
 }
 
+void DataGrid::editAgain(const QModelIndex& index, const QString& typed) {
+    db::Dataset* ds = dataset();
+    if (!ds || !index.isValid() || !isVisible() || !(options_ & EditAgainAfterRefusal)) return;
+    const db::Bookmark row = ds->bookmarkAt(index.row());
+    const int columnIndex = index.column();
+    QTimer::singleShot(0, this, [this, row, columnIndex, typed] {
+        ControlDialogs::guard([&] { reopenEditor(row, columnIndex, typed); });
+    });
+}
+
+bool DataGrid::takeUntouchedRefusal(const QModelIndex& index, const QString& typed) {
+    db::Dataset* ds = dataset();
+    if (!ds || !index.isValid() || reopened_.row < 0) return false;
+    const bool same = reopened_.row == ds->bookmarkAt(index.row()) &&
+                      reopened_.column == index.column() && reopened_.text == typed;
+    reopened_ = {};
+    return same;
+}
+
+void DataGrid::reopenEditor(db::Bookmark row, int columnIndex, const QString& typed) {
+    db::Dataset* ds = dataset();
+    if (!ds || row < 0) return;
+    const int at = ds->rowOf(row);
+    if (at < 0 || !cellEditable(at, columnIndex)) return;
+    const QModelIndex cell = model_->index(at, columnIndex);
+    if (currentIndex() != cell) setCurrentIndex(cell);
+    if (ds->currentRow() != at || currentIndex() != cell) return;  // the grid could not go back
+    if (state() != EditingState) edit(cell, AllEditTriggers, nullptr);
+    for (QWidget* w : viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        auto* line = qobject_cast<QLineEdit*>(w);
+        if (!line || !line->isVisible()) continue;
+        reopened_ = {row, columnIndex, typed};
+        line->setText(typed);
+        line->setModified(true);
+        line->selectAll();
+        activateWindow();
+        line->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+}
+
 bool DataGrid::commitCell(int row, int columnIndex, const QString& text) {
     return model_->writeCell(row, columnIndex, text);
 }
@@ -647,6 +690,7 @@ void DataGrid::mousePressEvent(QMouseEvent* event) {
 }
 
 bool DataGrid::keyDown(int& key, Qt::KeyboardModifiers modifiers) {
+    reopened_ = {};  // a key of the user's: a refusal from now on is a new one
     if (onKeyDown) ControlDialogs::guard([&] { onKeyDown(*this, key, modifiers); });
     return key != 0;
 }

@@ -34,6 +34,9 @@ class DataGrid : public QTableView {
         EnterMovesCells = 0x10,   // Enter moves to the next cell, as Tab does
         Indicator = 0x20,         // the column at the left showing the current row's state
         RowHighlight = 0x40,      // the current row's other cells are tinted
+        // after a column's check refused a typed text (and said why), the cell's editor
+        // opens again holding that text, selected, for the correction typed next
+        EditAgainAfterRefusal = 0x80,
     };
     Q_DECLARE_FLAGS(Options, Option)
     enum Operation { AllowInsert = 0x1, AllowUpdate = 0x2, AllowDelete = 0x4, AllowAppend = 0x8 };
@@ -149,6 +152,14 @@ class DataGrid : public QTableView {
     // written; false when it was refused (the editor then shows the field again).
     bool commitEditor();
     bool cellEditable(int row, int column) const;
+    // Opens the cell's editor again, holding `typed` with all of it selected, once the
+    // events now being handled are done (a refused text: the user corrects it in place).
+    // The grid goes back to the cell first when it has moved on meanwhile.
+    void editAgain(const QModelIndex& index, const QString& typed);
+    // True when the editor of the cell is committing the refused text it was opened again
+    // with, untouched since (the user moved on without correcting it): that text is then
+    // dropped, not refused a second time.
+    bool takeUntouchedRefusal(const QModelIndex& index, const QString& typed);
     // The values a lookup column offers (its lookup dataset's result field, in that
     // dataset's order); empty for any other column. An empty text clears the cell.
     QStringList lookupChoices(int column) const;
@@ -193,6 +204,7 @@ class DataGrid : public QTableView {
     void moveDataset(int row);
     void tryDataset(const std::function<void()>& step);
     void forgetVanishedRows();
+    void reopenEditor(db::Bookmark row, int column, const QString& typed);
 
     QPointer<DataSource> source_;
     DataGridModel* model_;
@@ -215,6 +227,12 @@ class DataGrid : public QTableView {
     bool pendingReset_ = false;   // columns came or went, or the dataset changed
     bool pendingLayout_ = false;  // widths, titles or visibility changed
     bool pendingRepaint_ = false;
+    // The cell whose refused text was last put back into its editor, until a key is pressed.
+    struct Reopened {
+        db::Bookmark row = -1;
+        int column = -1;
+        QString text;
+    } reopened_;
     // The editor key being handled: the grid sees it again when the editor passes it on.
     bool editorKeyHooked_ = false;
 };

@@ -1,5 +1,7 @@
 #include "ui/DataGridDelegate.h"
 
+#include "ui/DataGridModel.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
@@ -124,10 +126,24 @@ void DataGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
     }
     auto* line = qobject_cast<QLineEdit*>(editor);
     if (!line) return;
-    model->setData(index, line->text(), Qt::EditRole);
+    const QString typed = line->text();
+    if (grid_->takeUntouchedRefusal(index, typed)) {
+        line->setText(index.data(Qt::EditRole).toString());
+        line->setModified(false);
+        return;
+    }
+    // A message shown while the text is written may take the focus, and the view may
+    // close the editor meanwhile.
+    const QPointer<QLineEdit> alive(line);
+    model->setData(index, typed, Qt::EditRole);
     // Whatever the outcome, the editor now shows what the field holds.
-    line->setText(index.data(Qt::EditRole).toString());
-    line->setModified(false);
+    if (alive) {
+        line->setText(index.data(Qt::EditRole).toString());
+        line->setModified(false);
+    }
+    // A refused text comes back in the cell's editor once the message is gone, so the
+    // correction typed next lands where it belongs.
+    if (grid_->model_->lastWriteRefused()) grid_->editAgain(index, typed);
 }
 
 void DataGridDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,

@@ -73,6 +73,7 @@ bool DataGridModel::setData(const QModelIndex& index, const QVariant& value, int
 
 bool DataGridModel::writeCell(int row, int columnIndex, const QString& typed) {
     lastWriteOk_ = false;
+    lastWriteRefused_ = false;
     db::Dataset* ds = grid_->dataset();
     DataGridColumn* c = grid_->column(columnIndex);
     if (!ds || !c || row != ds->currentRow() || !grid_->cellEditable(row, columnIndex))
@@ -87,7 +88,10 @@ bool DataGridModel::writeCell(int row, int columnIndex, const QString& typed) {
         db::Value value(text.toStdString());
         bool handled = false;
         if (c->onUpdateData) c->onUpdateData(*c, text, value, handled);
-        if (handled) return false;
+        if (handled) {
+            lastWriteRefused_ = true;
+            return false;
+        }
         // The check may have moved or closed the dataset; then there is nothing to write.
         if (grid_->dataset() != ds || ds->currentRow() != row || c->field() != f || !f)
             return false;
@@ -98,6 +102,7 @@ bool DataGridModel::writeCell(int row, int columnIndex, const QString& typed) {
         lastWriteOk_ = true;
         return true;
     } catch (...) {
+        lastWriteRefused_ = true;
         ControlDialogs::reportError(std::current_exception());
         return false;
     }

@@ -40,7 +40,13 @@ class DataGridModel : public QAbstractTableModel {
     bool writeCell(int row, int column, const QString& text);
     // Whether the last write was taken (true when it changed nothing).
     bool lastWriteOk() const { return lastWriteOk_; }
-    void clearWriteOutcome() { lastWriteOk_ = true; }
+    void clearWriteOutcome() {
+        lastWriteOk_ = true;
+        lastWriteRefused_ = false;
+    }
+    // The last write was refused by the column's check or failed with an error (either
+    // told the user), as against a cell that takes no writing at all.
+    bool lastWriteRefused() const { return lastWriteRefused_; }
     // The values a lookup column offers (its lookup dataset's result field, in that
     // dataset's order); empty for any other column.
     QStringList lookupChoices(int column) const;
@@ -58,6 +64,7 @@ class DataGridModel : public QAbstractTableModel {
 
     DataGrid* grid_;
     bool lastWriteOk_ = true;
+    bool lastWriteRefused_ = false;
     int rows_ = 0;
     int columns_ = 0;
 };

@@ -4,7 +4,11 @@
 #include <QApplication>
 #include <memory>
 
+#include <QPointer>
+#include <vector>
+
 #include "ui/Application.h"
+#include "ui/TForm4.h"
 
 namespace ui {
 
@@ -20,6 +24,30 @@ QMessageBox::StandardButton firstButton(QMessageBox::StandardButtons buttons) {
     }
     return QMessageBox::NoButton;
 }
+// The loading notices stay on top of every window: while a box is shown they are put
+// away, so no notice ever hides a message, and they come back after it.
+class NoticesPutAway {
+  public:
+    NoticesPutAway() {
+        if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (qobject_cast<TForm4*>(w) && w->isVisible()) {
+                w->hide();
+                hidden_.emplace_back(w);
+            }
+        }
+    }
+    ~NoticesPutAway() {
+        for (const QPointer<QWidget>& w : hidden_)
+            if (w) w->show();
+    }
+    NoticesPutAway(const NoticesPutAway&) = delete;
+    NoticesPutAway& operator=(const NoticesPutAway&) = delete;
+
+  private:
+    std::vector<QPointer<QWidget>> hidden_;
+};
+
 }  // namespace
 
 std::unique_ptr<QMessageBox> MessageService::makeBox(const Message& message, QWidget* parent) {
@@ -35,6 +63,7 @@ std::unique_ptr<QMessageBox> MessageService::makeBox(const Message& message, QWi
 }
 
 QMessageBox::StandardButton MessageService::show(const Message& message) {
+    const NoticesPutAway noticesAway;
     if (responder()) return responder()(message);
     const auto box = makeBox(message, QApplication::activeWindow());
     return static_cast<QMessageBox::StandardButton>(box->exec());

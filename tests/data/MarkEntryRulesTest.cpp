@@ -144,7 +144,17 @@ TEST_F(MarkEntryRulesDemo, EveryStepTellsAndRefusesInItsOrder) {
          true,
          false,
          "10"},
-        {"an empty entry is 0", admitted, kRule, 0, 1, "m3", "", {}, false, true, "0"},
+        {"an empty entry is no whole number either: refused, not stamped",
+         admitted,
+         kRule,
+         0,
+         1,
+         "m3",
+         "",
+         {"Пустое значение — не целое число. Введите целое число баллов."},
+         true,
+         false,
+         ""},
         {"the upper bound is allowed", admitted, kRule, 0, 1, "m1", "30", {}, false, true, "30"},
         {"above the bound: refused, yet stamped",
          admitted,
@@ -300,14 +310,27 @@ TEST_F(MarkEntryRulesDemo, EveryStepTellsAndRefusesInItsOrder) {
     }
 }
 
-TEST_F(MarkEntryRulesDemo, TextThatIsNotAWholeNumberRaisesTheConversionError) {
+// Whatever is not a whole number is refused with one message naming what was typed, and
+// the check goes no further: nothing stamped.
+TEST_F(MarkEntryRulesDemo, TextThatIsNotAWholeNumberIsRefusedWithTheConversionMessage) {
     openRow({});
     const db::Value dayBefore = sheet.field("p36").value();
-    for (const char* typed : {"12.5", "abc", "1 2"}) {
+    for (const char* typed : {"12.5", "abc", "1 2", "12,5", "-"}) {
+        SCOPED_TRACE(typed);
         std::string text = typed;
         bool refused = false;
-        EXPECT_THROW_MSG(typeMark("m3", text, refused), db::Error,
-                         std::string("'") + typed + "' is not a valid integer value");
+        EXPECT_EQ(typeMark("m3", text, refused),
+                  std::vector<std::string>{std::string("\"") + typed +
+                                           "\" — не целое число. Введите целое число баллов."});
+        EXPECT_TRUE(refused);
+    }
+    for (const char* blank : {"", "  "}) {
+        std::string text = blank;
+        bool refused = false;
+        EXPECT_EQ(typeMark("m3", text, refused),
+                  std::vector<std::string>{
+                      "Пустое значение — не целое число. Введите целое число баллов."});
+        EXPECT_TRUE(refused);
     }
     EXPECT_TRUE(sheet.field("p36").value() == dayBefore);
 }

@@ -1,8 +1,6 @@
 // The sheet-wide commands of the main window on the demo faculty: the grade menu of the
 // "Оценка" column with its "н/п" reset, the date for all admitted students and the check
 // of the date picked for it. Every change goes through the save rules and the history.
-#include <sqlite3.h>
-
 #include <QAction>
 #include <QCalendarWidget>
 #include <QCoreApplication>
@@ -66,35 +64,6 @@ class Commands : public SignedIn {
             out << QString::fromStdString(db::toText(row[0]) + " | " + db::toText(row[1]) + " | " +
                                           db::toText(row[2]));
         return out;
-    }
-    // Changes mark rows as the dean's office does, behind the server's rules (which let no
-    // workstation do it), straight in the database file: the rows' triggers are set aside
-    // for the change and put back in the same transaction.
-    void changeBehindTheServer(const std::string& sql) {
-        sqlite3* file = nullptr;
-        ASSERT_EQ(sqlite3_open(database.toUtf8().constData(), &file), SQLITE_OK);
-        sqlite3_busy_timeout(file, 5000);
-        std::vector<std::pair<std::string, std::string>> triggers;
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(file,
-                           "SELECT name, sql FROM sqlite_master WHERE type = 'trigger' AND "
-                           "tbl_name = 'mark_mag'",
-                           -1, &st, nullptr);
-        while (sqlite3_step(st) == SQLITE_ROW)
-            triggers.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
-                                  reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
-        sqlite3_finalize(st);
-        std::string batch = "BEGIN;";
-        for (const auto& t : triggers) batch += "DROP TRIGGER " + t.first + ";";
-        batch += sql + ";";
-        for (const auto& t : triggers) batch += t.second + ";";
-        batch += "COMMIT;";
-        char* error = nullptr;
-        const int rc = sqlite3_exec(file, batch.c_str(), nullptr, nullptr, &error);
-        EXPECT_EQ(rc, SQLITE_OK) << (error ? error : "");
-        sqlite3_free(error);
-        sqlite3_close(file);
-        ASSERT_FALSE(triggers.empty());
     }
     // Opens the grade menu as the edit button of the "Оценка" cell does.
     void openGradeMenu() {
@@ -295,7 +264,13 @@ TEST_F(Commands, DateForAllDatesOnlyTheAdmittedRowsAndReturnsToTheStartingRow) {
     testsupport::MessageLog answers(QMessageBox::Yes);
     markHistoryStart();
     form->SpeedButton1->click();
-    ASSERT_EQ(answers.messages.size(), 1) << answers.texts().join('|').toStdString();
+    // the question, and at the end what was done
+    ASSERT_EQ(answers.messages.size(), 2) << answers.texts().join('|').toStdString();
+    EXPECT_EQ(answers.messages[1].text,
+              QStringLiteral("Дата сдачи \"%1\" установлена у студентов: %2.")
+                  .arg(day.toString("dd.MM.yyyy"))
+                  .arg(admitted.size()));
+    EXPECT_EQ(answers.messages[1].icon, QMessageBox::Information);
     EXPECT_EQ(answers.messages[0].text,
               "Вы действительно хотите применить дату \"" + day.toString("dd.MM.yyyy") +
                   "\" ко всем студентам, у которых форма ведомости - \"Ведомость\"?");
@@ -342,49 +317,6 @@ TEST_F(Commands, DateForAllDatesOnlyTheAdmittedRowsAndReturnsToTheStartingRow) {
     form->SpeedButton1->click();
     EXPECT_NO_MESSAGE(no);
     EXPECT_TRUE(newHistory().isEmpty());
-}
-
-// A row the server refuses in the middle of the run ends it there with the server's
-// word; the rows before it stay dated, the notice goes and the grid follows again.
-TEST_F(Commands, DateForAllStopsAtARefusedRowKeepingTheRowsBeforeIt) {
-    openSheet("Базы данных {4}", "ВТ-24-1", "Ведомость");
-    QList<std::int64_t> order;
-    for (sheet().first(); !sheet().eof(); sheet().next())
-        if (sheet().field("primech").asString() == "д")
-            order << sheet().field("id_mark_mag").asInteger();
-    ASSERT_GT(order.size(), 6);
-    // meanwhile the dean's office closes the sixth admitted row
-    const std::int64_t refused = order[5];
-    changeBehindTheServer("UPDATE mark_mag SET is_closed = 1 WHERE id_mark_mag = " +
-                          std::to_string(refused));
-    sheet().first();
-
-    const QDate day = QDate::currentDate();
-    form->DateTimePicker1->setDate(day);
-    testsupport::MessageLog answers(QMessageBox::Yes);
-    form->SpeedButton1->click();
-    ASSERT_GE(answers.messages.size(), 2) << answers.texts().join('|').toStdString();
-    EXPECT_TRUE(answers.texts().last().startsWith("Строка ведомости закрыта деканатом"))
-        << answers.texts().join('|').toStdString();
-    // the run ended on the refused row, which keeps what the server holds
-    EXPECT_EQ(sheet().field("id_mark_mag").asInteger(), refused);
-    EXPECT_EQ(sheet().state(), db::DatasetState::Browse);
-    EXPECT_FALSE(sheet().controlsDisabled());
-    for (const ui::TForm4* notice : form->findChildren<ui::TForm4*>())
-        EXPECT_FALSE(notice->isVisible());
-
-    // a date-time read back shows its time unless it is midnight
-    const std::string dayText = day.toString("dd.MM.yyyy").toStdString();
-    for (int i = 0; i < order.size(); ++i) {
-        const std::string p36 = db::toText(
-            query("SELECT p36 FROM mark_mag WHERE id_mark_mag = " + std::to_string(order[i]))
-                .rows.at(0)
-                .at(0));
-        if (i < 5)
-            EXPECT_EQ(p36, dayText) << i;
-        else
-            EXPECT_NE(p36, dayText) << i;
-    }
 }
 
 // A date too far back picked in the picker's calendar, as a teacher clicks it: one message

@@ -151,17 +151,23 @@ TEST_P(LoadingOnEach, ClosingSavesTheRowBeingEditedAndKeepsTheWindowWhenTheSaveF
     }
     EXPECT_FALSE(form->close());
     EXPECT_TRUE(form->isVisible());
-    // the refused save names the grid's current column, then the server's own text
-    EXPECT_EQ(log.texts(),
-              (QStringList{"Вы пытаетесь изменить запись в поле \"П/П\", но у вас нет на это прав.",
-                           "Row cannot be located for updating. Some values may have "
-                           "been changed since it was last read."}));
+    // the teacher is told the row was changed on another workstation, with what was
+    // typed; answered with no reading of the row, the window stays with the typed value
+    ASSERT_EQ(log.messages.size(), 1);
+    const QString m2Title =
+        form->KXDBGridEh1->columnByField(QStringLiteral("m2"))->title().simplified();
+    EXPECT_TRUE(log.messages[0].text.startsWith(
+        "Строку студента \"" + QString::fromStdString(sheet.field("student").asString()) +
+        "\" изменили на другом рабочем месте"))
+        << log.messages[0].text.toStdString();
+    EXPECT_TRUE(log.messages[0].text.contains("Вы ввели: " + m2Title + ": 18."))
+        << log.messages[0].text.toStdString();
     EXPECT_EQ(sheet.state(), db::DatasetState::Edit);
     EXPECT_EQ(sheet.field("m2").asString(), "18");
     EXPECT_EQ(storedM2(first), "5");  // the other's change is not overwritten
     sheet.cancel();
     EXPECT_TRUE(form->close());
-    EXPECT_EQ(log.messages.size(), 2);
+    EXPECT_EQ(log.messages.size(), 1);
 }
 
 // The window reads the institution's admission setting and the workstation's name once,

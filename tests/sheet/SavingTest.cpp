@@ -219,7 +219,8 @@ TEST_F(MarkEntry, ARowThatMayNotBeEditedAndATextThatIsNotAWholeNumberAreRefused)
     const db::Value m3 = sheet().field("m3").value();
     EXPECT_FALSE(type("m3", "12.5"));
     ASSERT_EQ(log.messages.size(), 1);
-    EXPECT_EQ(log.messages[0].text, "'12.5' is not a valid integer value");
+    EXPECT_EQ(log.messages[0].text, "\"12.5\" — не целое число. Введите целое число баллов.");
+    EXPECT_EQ(log.messages[0].caption, "Уведомление");
     EXPECT_TRUE(sheet().field("m3").value() == m3);
     sheet().cancel();
     log.messages.clear();

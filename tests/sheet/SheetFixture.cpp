@@ -1,5 +1,7 @@
 #include "tests/sheet/SheetFixture.h"
 
+#include <sqlite3.h>
+
 #include <QAbstractItemView>
 #include <QDir>
 #include <QLineEdit>
@@ -52,6 +54,33 @@ void SignedIn::createForm() {
     signin::TForm8::shownHook() = {};
     ASSERT_TRUE(ui::Application::showMainForm()) << log.texts().join('|').toStdString();
     ASSERT_NO_MESSAGE(log);
+}
+
+void SignedIn::changeBehindTheServer(const std::string& sql) {
+    sqlite3* file = nullptr;
+    ASSERT_EQ(sqlite3_open(database.toUtf8().constData(), &file), SQLITE_OK);
+    sqlite3_busy_timeout(file, 5000);
+    std::vector<std::pair<std::string, std::string>> triggers;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(file,
+                       "SELECT name, sql FROM sqlite_master WHERE type = 'trigger' AND "
+                       "tbl_name = 'mark_mag'",
+                       -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        triggers.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
+                              reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+    sqlite3_finalize(st);
+    std::string batch = "BEGIN;";
+    for (const auto& t : triggers) batch += "DROP TRIGGER " + t.first + ";";
+    batch += sql + ";";
+    for (const auto& t : triggers) batch += t.second + ";";
+    batch += "COMMIT;";
+    char* error = nullptr;
+    const int rc = sqlite3_exec(file, batch.c_str(), nullptr, nullptr, &error);
+    EXPECT_EQ(rc, SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(file);
+    ASSERT_FALSE(triggers.empty());
 }
 
 void SignedIn::TearDown() {

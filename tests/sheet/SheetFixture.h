@@ -35,6 +35,10 @@ class SignedIn : public testing::Test {
     // Runs a statement on the demo database beside the program, as an administrator
     // (on the file itself, whichever backend the program uses).
     void execute(const std::string& sql);
+    // Changes mark rows as the dean's office does, behind the server's rules (which let no
+    // workstation do it), straight in the database file: the rows' triggers are set aside
+    // for the change and put back in the same transaction.
+    void changeBehindTheServer(const std::string& sql);
 
     // Chooses an entry the way a person does: opens the list and clicks the entry.
     static void pickKey(ui::LookupComboBox* list, const db::Value& key);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "db/Backend.h"
@@ -64,15 +65,23 @@ class RefusingBackend : public db::Backend {
     void refuse(int n) {
         refuse_ = n;
         requests = 0;
+        error_.reset();
+    }
+    // Refuses the N-th request with the given error instead (a server's own answer).
+    void refuseWith(int n, const db::Error& error) {
+        refuse(n);
+        error_ = error;
     }
 
   private:
     void count() {
-        if (++requests == refuse_)
-            throw db::Error("The server refused request " + std::to_string(requests) + ".");
+        if (++requests != refuse_) return;
+        if (error_) throw *error_;
+        throw db::Error("The server refused request " + std::to_string(requests) + ".");
     }
     std::unique_ptr<db::Backend> inner_;
     int refuse_;
+    std::optional<db::Error> error_;
 };
 
 }  // namespace testsupport
