@@ -5,17 +5,11 @@
 
 namespace data {
 
-namespace {
-// SQL Server's number for a lock the session waited for in vain; the embedded engine
-// answers a file another program keeps locked with the same number and text.
-constexpr int kLockTimeoutError = 1222;
-}  // namespace
-
 SaveFailure saveFailureOf(const db::Error& error) {
     // The write-back's own answer (no server number) when no row matched what was read.
     if (error.nativeError() == 0 && std::string(error.what()) == db::kRowNotLocated)
         return SaveFailure::ChangedElsewhere;
-    if (error.nativeError() == kLockTimeoutError) return SaveFailure::LockedElsewhere;
+    if (error.nativeError() == db::kLockTimeoutError) return SaveFailure::LockedElsewhere;
     return SaveFailure::Refused;
 }
 

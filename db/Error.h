@@ -24,13 +24,17 @@ class Error : public std::runtime_error {
 
 // Whether the failure is the network's rather than the server's answer: the connection
 // could not be made or was lost (SQLSTATE class 08), or the server did not answer within
-// the time given (HYT00, HYT01), after which the request was cancelled.
-inline bool isConnectionFailure(const Error& e) noexcept {
-    const std::string& state = e.sqlState();
-    return state.rfind("08", 0) == 0 || state == "HYT00" || state == "HYT01";
-}
+// the time given (HYT00, HYT01), after which the request was cancelled. SQL Server's own
+// lock time-out (error 1222) also arrives as HYT00, but it is the server's answer: the
+// connection is fine and the row is held by another workstation (the embedded engine
+// answers a file another program keeps locked with the same number and text).
+inline constexpr int kLockTimeoutError = 1222;
 inline bool isTimeout(const Error& e) noexcept {
-    return e.sqlState() == "HYT00" || e.sqlState() == "HYT01";
+    return (e.sqlState() == "HYT00" || e.sqlState() == "HYT01") &&
+           e.nativeError() != kLockTimeoutError;
+}
+inline bool isConnectionFailure(const Error& e) noexcept {
+    return e.sqlState().rfind("08", 0) == 0 || isTimeout(e);
 }
 
 // A silent exception: an event handler throws it to drop the operation it runs in
