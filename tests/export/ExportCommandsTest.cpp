@@ -113,6 +113,11 @@ class WindowExport : public SignedIn {
     bool printerThere = true;
 };
 
+using WindowExportOnEach = testsupport::OnEachBackend<WindowExport>;
+INSTANTIATE_TEST_SUITE_P(Backends, WindowExportOnEach,
+                         testing::ValuesIn(testsupport::clientBackends()),
+                         testsupport::backendParamName);
+
 TEST_F(WindowExport, TheCommandsAreEnabledExactlyWhileASheetIsLoaded) {
     EXPECT_EQ(commands->PrintButton->toolTip(), QStringLiteral("Печать ведомости"));
     QStringList menu;
@@ -157,7 +162,7 @@ TEST_F(WindowExport, TheCommandsAreEnabledExactlyWhileASheetIsLoaded) {
 // Each command of the menu writes the file the teacher named, and another program reads
 // the sheet back as the grid shows it: the heading, every student, every visible mark,
 // total and grade.
-TEST_F(WindowExport, EachFileCommandWritesTheChosenFileAsTheGridShowsIt) {
+TEST_P(WindowExportOnEach, EachFileCommandWritesTheChosenFileAsTheGridShowsIt) {
     loadSheet();
     const std::vector<int> shown = shownColumns();
     const int rows = form->KXDBGridEh1->model()->rowCount();

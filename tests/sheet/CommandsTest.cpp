@@ -18,6 +18,7 @@
 #include "data/TDM_ZOL_3.h"
 #include "server/Engine.h"
 #include "tests/sheet/SheetFixture.h"
+#include "tests/support/ClientBackend.h"
 #include "ui/DataGrid.h"
 #include "ui/LookupComboBox.h"
 #include "ui/TForm4.h"
@@ -91,6 +92,10 @@ class Commands : public SignedIn {
     std::int64_t lastLog = 0;
 };
 
+using CommandsOnEach = testsupport::OnEachBackend<Commands>;
+INSTANTIATE_TEST_SUITE_P(Backends, CommandsOnEach, testing::ValuesIn(testsupport::clientBackends()),
+                         testsupport::backendParamName);
+
 // The menu holds the grades of the sheet's kind of assessment and takes them only on a
 // row whose grade the teacher may change.
 TEST_F(Commands, TheGradeMenuOffersTheKindsGradesOnlyWhereTheRowMayBeChanged) {
@@ -132,7 +137,7 @@ TEST_F(Commands, TheGradeMenuOffersTheKindsGradesOnlyWhereTheRowMayBeChanged) {
 
 // On the FX retake sheet the grade chosen in the menu is the grade stored: the save
 // rules leave a re-examination's grade alone.
-TEST_F(Commands, AGradeChosenInTheMenuIsSavedWithItsHistory) {
+TEST_P(CommandsOnEach, AGradeChosenInTheMenuIsSavedWithItsHistory) {
     openSheet("Базы данных {3}", "ИС-24-1", "Ведомость FX");
     ASSERT_TRUE(goToStudent(14));  // missed the exam (н/я)
     const std::int64_t id = sheet().field("id_mark_mag").asInteger();
@@ -162,7 +167,7 @@ TEST_F(Commands, AGradeChosenInTheMenuIsSavedWithItsHistory) {
 }
 
 // "н/п" asks first; only Yes zeroes the row, every one of its fourteen marks.
-TEST_F(Commands, NotAdmittedAsksAndOnYesZeroesAllFourteenMarks) {
+TEST_P(CommandsOnEach, NotAdmittedAsksAndOnYesZeroesAllFourteenMarks) {
     // The FX retake has begun (only its own mark may change: the copied midterm marks are
     // closed), and student 5, not admitted with 0 in both midterms, got 25 in it.
     execute("UPDATE IndividualModulPermissPotok SET begDate = '" +
@@ -245,7 +250,7 @@ TEST_F(Commands, NotAdmittedRefusedByTheServerLeavesTheRowAsTheServerHoldsIt) {
 
 // Date for all: the rows of admitted students get the picked day at midnight, one
 // history row each; the others keep their date; the cursor returns where it was.
-TEST_F(Commands, DateForAllDatesOnlyTheAdmittedRowsAndReturnsToTheStartingRow) {
+TEST_P(CommandsOnEach, DateForAllDatesOnlyTheAdmittedRowsAndReturnsToTheStartingRow) {
     // ВТ-24-1: everybody but student 52 has paid this semester
     openSheet("Базы данных {4}", "ВТ-24-1", "Ведомость");
     ASSERT_GT(sheet().recordCount(), 5);

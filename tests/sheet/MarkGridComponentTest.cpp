@@ -133,6 +133,11 @@ class MarkGridComponent : public SignedIn {
     std::unique_ptr<history::TADOUpdateHistoryExec> recorder;
 };
 
+using MarkGridComponentOnEach = testsupport::OnEachBackend<MarkGridComponent>;
+INSTANTIATE_TEST_SUITE_P(Backends, MarkGridComponentOnEach,
+                         testing::ValuesIn(testsupport::clientBackends()),
+                         testsupport::backendParamName);
+
 // The component is the window's, on the mark grid, with the window's settings.
 TEST_F(MarkGridComponent, IsAttachedWithTheWindowsSettings) {
     TKXDBGridEvents* e = events();
@@ -293,7 +298,7 @@ TEST_F(MarkGridComponent, ConfirmDeleteListsTheSelectedRows) {
 // Deleting is not offered with the window's settings; once the delete action is on, the
 // component asks through the window, and a row the teacher confirmed goes from the sheet
 // and the server with its history row.
-TEST_F(MarkGridComponent, AConfirmedDeleteLeavesItsHistoryRow) {
+TEST_P(MarkGridComponentOnEach, AConfirmedDeleteLeavesItsHistoryRow) {
     attachHistory();
     events()->setEditActions(gridevents::geaSelectAllEh | gridevents::geaDeleteEh);
     const int rows = marks().recordCount();

@@ -107,6 +107,10 @@ class Paste : public Saving {
     QString refusals() { return log.texts().join('|'); }
 };
 
+using PasteOnEach = testsupport::OnEachBackend<Paste>;
+INSTANTIATE_TEST_SUITE_P(Backends, PasteOnEach, testing::ValuesIn(testsupport::clientBackends()),
+                         testsupport::backendParamName);
+
 // Names of the demo group in the sheet's order (by name).
 constexpr const char* kAbdrakhmanov = "Абдрахманов Ерлан Маратович";
 constexpr const char* kAkhmetova = "Ахметова Айгерим Нурлановна";
@@ -116,7 +120,7 @@ constexpr const char* kPopov = "Попов Артём Дмитриевич";
 constexpr const char* kSagintaev = "Сагинтаев Нурсултан Асылбекович";  // barred by attendance
 constexpr const char* kKhamitova = "Хамитова Аружан Ерлановна";  // closed by the dean's office
 
-TEST_F(Paste, ClipboardTextsAgainstTheDemoSheet) {
+TEST_P(PasteOnEach, ClipboardTextsAgainstTheDemoSheet) {
     struct Expect {
         const char* student;
         const char* field;
