@@ -135,7 +135,19 @@ struct Window {
         form->resize(1280, 800);
         form->show();
 
-        sheet::TForm2& f = *form;
+        chooseUpToSheet(*form, discipline, group);
+        if (!messages.empty()) throw std::runtime_error(messages);
+    }
+    ~Window() {
+        form.reset();
+        ui::MessageService::setResponder({});
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+
+    // The cascade of the main window down to the sheet form "Ведомость": this academic
+    // year's autumn semester, the discipline's exam and the group.
+    static void chooseUpToSheet(sheet::TForm2& f, const QString& discipline, const QString& group) {
         choose(f.DBLookupComboBox1, yearText());
         f.DBLookupComboBox1Click();
         choose(f.DBLookupComboBox10, QStringLiteral("Осенний семестр (группы)"));
@@ -147,15 +159,7 @@ struct Window {
         choose(f.DBLookupComboBox9, group);
         f.DBLookupComboBox9Click();
         choose(f.DBLookupComboBox3, QStringLiteral("Ведомость"));
-        if (!messages.empty()) throw std::runtime_error(messages);
     }
-    ~Window() {
-        form.reset();
-        ui::MessageService::setResponder({});
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-
     static QString yearText() {
         const int first = server::qor::currentAcademicYear();
         return QStringLiteral("%1-%2").arg(first).arg(first + 1);

@@ -24,7 +24,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using benchsheet::choose;
 using benchsheet::kStudents;
 
 // The demo with the large sheet, served by qor28-server behind the link; the program's
@@ -77,18 +76,8 @@ struct Window {
             return QMessageBox::Ok;
         });
         signIn();
-        sheet::TForm2& f = *form;
-        choose(f.DBLookupComboBox1, benchsheet::Window::yearText());
-        f.DBLookupComboBox1Click();
-        choose(f.DBLookupComboBox10, QStringLiteral("Осенний семестр (группы)"));
-        f.DBLookupComboBox10Click();
-        choose(f.DBLookupComboBox11, QStringLiteral("Нагрузочная дисциплина {5}"));
-        f.DBLookupComboBox11Click();
-        choose(f.DBLookupListBox2, QStringLiteral("Экзамен"));
-        f.DBLookupListBox2Click();
-        choose(f.DBLookupComboBox9, QStringLiteral("БЕНЧ-300"));
-        f.DBLookupComboBox9Click();
-        choose(f.DBLookupComboBox3, QStringLiteral("Ведомость"));
+        benchsheet::Window::chooseUpToSheet(*form, QStringLiteral("Нагрузочная дисциплина {5}"),
+                                            QStringLiteral("БЕНЧ-300"));
         if (!messages.empty()) throw std::runtime_error(messages);
     }
     ~Window() {
